@@ -1,0 +1,127 @@
+// The caption loader: the caption file format, byte by byte.
+//
+// A line ends at LF or CR LF; a CR on its own is text. The first SUB byte
+// ends the data. A line longer than 79 characters continues on the next
+// rows, and a row keeps only what comes before its first NUL. Reading stops
+// once the table is full, so no file, however long, can overrun it or keep
+// the program from starting.
+#include "captions/captions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CaptionTable captionTable;  // zero-initialised static storage
+
+namespace {
+
+constexpr unsigned char kLf = 0x0A;   // ends a line
+constexpr unsigned char kCr = 0x0D;   // with LF after it, ends a line too
+constexpr unsigned char kSub = 0x1A;  // ends the data
+constexpr std::size_t kReadBlockSize = 4096;  // bytes per read of the file
+
+static_assert(kMaxCaptionChars == 79, "a row holds 79 characters and its zero");
+
+bool tableFull(const CaptionReader& reader) {
+    return reader.rowCount >= kMaxCaptionLines;
+}
+
+// Stores the row read so far, cut at its first NUL, and starts the next one.
+void storeRow(CaptionReader& reader, CaptionTable& table) {
+    if (tableFull(reader)) return;
+    const void* nul = std::memchr(reader.row, 0, static_cast<std::size_t>(reader.rowLength));
+    const std::size_t kept = nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - reader.row)
+                                 : static_cast<std::size_t>(reader.rowLength);
+    std::memcpy(table.lines[reader.rowCount], reader.row, kept);
+    ++reader.rowCount;
+    reader.rowLength = 0;
+    if (tableFull(reader)) reader.ended = true;
+}
+
+// Takes one character of the translated data, in which LF is the only line end.
+void takeChar(CaptionReader& reader, CaptionTable& table, unsigned char c) {
+    if (tableFull(reader)) return;
+    if (c == kLf) {
+        storeRow(reader, table);
+        return;
+    }
+    reader.row[reader.rowLength++] = c;
+    // A full row ends here; whatever follows, an LF too, starts the next row.
+    if (reader.rowLength == kMaxCaptionChars) storeRow(reader, table);
+}
+
+}  // namespace
+
+void beginCaptions(CaptionReader& reader, CaptionTable& table) {
+    std::memset(&reader, 0, sizeof reader);
+    std::memset(&table, 0, sizeof table);
+}
+
+bool feedCaptions(CaptionReader& reader, CaptionTable& table,
+                  const unsigned char* data, std::size_t size) {
+    for (std::size_t k = 0; k < size && !reader.ended; ++k) {
+        const unsigned char b = data[k];
+        if (reader.pendingCr) {
+            reader.pendingCr = false;
+            if (b == kLf) {
+                takeChar(reader, table, kLf);
+                continue;
+            }
+            takeChar(reader, table, kCr);
+        }
+        if (b == kSub) {
+            reader.ended = true;
+        } else if (b == kCr) {
+            reader.pendingCr = true;
+        } else {
+            takeChar(reader, table, b);
+        }
+    }
+    return !reader.ended;
+}
+
+void endCaptions(CaptionReader& reader, CaptionTable& table) {
+    // A CR that is the last byte of the data is text.
+    if (reader.pendingCr) takeChar(reader, table, kCr);
+    reader.pendingCr = false;
+    reader.ended = true;
+    // The read that meets the end of the data yields a row, empty or not.
+    storeRow(reader, table);
+    table.lineCount = reader.rowCount;
+}
+
+bool readCaptionFile(const char* fileName, CaptionTable& table) {
+    const int fd = open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    // Opening a directory for reading succeeds on Linux; only its reads fail.
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(fd);
+        return false;
+    }
+    CaptionReader reader;
+    beginCaptions(reader, table);
+    unsigned char block[kReadBlockSize];
+    for (;;) {
+        const ssize_t got = read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the end of the file, or a read error: the data ends
+        if (!feedCaptions(reader, table, block, static_cast<std::size_t>(got))) break;
+    }
+    close(fd);  // a failure to close changes nothing that was read
+    endCaptions(reader, table);
+    return true;
+}
+
+void loadCaptions(const char* fileName) {
+    if (readCaptionFile(fileName, captionTable)) return;
+    // Standard output is flushed by exit; the message has no line end after the name.
+    std::fputs("\nError opening file :", stdout);
+    std::fputs(fileName, stdout);
+    std::exit(1);
+}

@@ -1,0 +1,18 @@
+#include "crawl/clock.h"
+
+CrawlState crawlState = {kStartPosition, kTimerStart};
+
+void advanceCrawl(CrawlState& state) {
+    if (state.position < kCountdownDepth)
+        state.restartTimer = static_cast<float>(static_cast<double>(state.restartTimer) - kTimerStep);
+    if (state.restartTimer < kTimerLimit) {
+        state.restartTimer = kTimerStart;
+        state.position = kStartPosition;
+    }
+    // Also in the tick that restarted: it ends one step past kStartPosition.
+    state.position = static_cast<float>(static_cast<double>(state.position) - kPositionStep);
+}
+
+float rowColour(float position, int row) {
+    return static_cast<float>(static_cast<double>(position) / 10.0 + 300.0 + static_cast<double>(10 * row));
+}

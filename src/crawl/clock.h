@@ -1,0 +1,36 @@
+// The crawl's state and the clock that moves it.
+//
+// State is kept in single precision and every step is worked in double
+// precision, rounded to single when stored: the crawl's timing (about 18.8
+// million ticks a cycle, the plane coming to rest at -2^18) follows from that
+// rule, so the build keeps floating-point contraction and fast-math off.
+#pragma once
+
+#include <cfloat>
+
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "the crawl's clock needs float and double arithmetic without excess precision"
+#endif
+
+struct CrawlState {
+    float position;      // depth of the text plane, scene units; lower is farther away
+    float restartTimer;  // countdown to the next restart, runs only below kCountdownDepth
+};
+
+constexpr float kStartPosition = -10.0f;    // position at start and after a restart
+constexpr float kTimerStart = 20.0f;        // restartTimer at start and after a restart
+constexpr double kPositionStep = 0.015;     // taken off position every tick
+constexpr double kTimerStep = 0.000001;     // taken off restartTimer every countdown tick
+constexpr float kCountdownDepth = -400.0f;  // a tick that starts below this depth counts down
+constexpr float kTimerLimit = 0.0f;         // the crawl restarts once the timer is below this
+
+extern CrawlState crawlState;  // the program's crawl, {kStartPosition, kTimerStart} at start
+
+// One tick of the clock: count down below kCountdownDepth, restart once the
+// timer has run out, then move the plane one step further away.
+void advanceCrawl(CrawlState& state);
+
+// The colour value of row `row` at `position`: red and green of its letters
+// before GL clamps them to [0, 1]. Full yellow while position >=
+// -10*(299 + 10*row), black once position <= -100*(30 + row).
+float rowColour(float position, int row);

@@ -1,0 +1,87 @@
+#include "crawl/view.h"
+
+#include <GL/freeglut.h>
+
+#include "captions/captions.h"
+#include "crawl/clock.h"
+
+namespace {
+
+// Projection: the same square field of view whatever the window's shape.
+constexpr double kFieldOfView = 60.0;  // vertical, degrees
+constexpr double kAspect = 1.0;        // stretched over the whole viewport
+constexpr double kNearPlane = 1.0;
+constexpr double kFarPlane = 3200.0;
+
+// Camera: 30 up and 100 back, looking down at the origin.
+constexpr double kEyeX = 0.0, kEyeY = 30.0, kEyeZ = 100.0;
+constexpr double kUpY = 1.0;
+
+// The text plane: 100 below the origin, leaning back 20 degrees, font units
+// scaled to a tenth of a scene unit.
+constexpr float kPlaneDrop = -100.0f;
+constexpr float kPlaneTilt = -20.0f;  // degrees about x
+constexpr float kFontScale = 0.1f;
+constexpr int kCharOffset = 37;   // font units a row starts left of centre, per byte
+constexpr int kRowPitch = 200;    // font units between rows
+
+constexpr float kLineWidth = 3.0f;  // pixels
+
+// The byte as the font wants it: a signed char widened, so 0x80..0xFF are -128..-1.
+int strokeCode(unsigned char byte) {
+    return static_cast<int>(static_cast<signed char>(byte));
+}
+
+}  // namespace
+
+void setUpCrawlGraphics() {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glLineWidth(kLineWidth);
+}
+
+void idleStep() {
+    advanceCrawl(crawlState);
+    glutPostRedisplay();
+}
+
+void reshapeView(int width, int height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(kFieldOfView, kAspect, kNearPlane, kFarPlane);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void renderFrame() {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glLoadIdentity();
+    gluLookAt(kEyeX, kEyeY, kEyeZ, 0.0, 0.0, 0.0, 0.0, kUpY, 0.0);
+    drawCrawl();
+}
+
+void displayFrame() {
+    renderFrame();
+    glutSwapBuffers();
+}
+
+void drawCrawl() {
+    const float position = crawlState.position;
+    glTranslatef(0.0f, kPlaneDrop, position);
+    glRotatef(kPlaneTilt, 1.0f, 0.0f, 0.0f);
+    glScalef(kFontScale, kFontScale, kFontScale);
+
+    for (int i = 0; i < captionTable.lineCount; ++i) {
+        const unsigned char* row = captionTable.lines[i];
+        int n = 0;
+        while (n < kMaxCaptionChars && row[n] != 0) ++n;
+        glPushMatrix();
+        glTranslatef(static_cast<float>(-kCharOffset * n), static_cast<float>(-kRowPitch * i), 0.0f);
+        for (int j = 0; j < n; ++j) {
+            // The same for every byte of a row, but set before each one all the same.
+            const float c = rowColour(position, i);
+            glColor3f(c, c, 0.0f);
+            glutStrokeCharacter(GLUT_STROKE_ROMAN, strokeCode(row[j]));
+        }
+        glPopMatrix();
+    }
+}

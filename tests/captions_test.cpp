@@ -1,0 +1,231 @@
+// The caption loader: byte inputs and the rows they must give.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "captions/captions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::string>;
+
+std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+std::string lines(int count, const std::string& ending) {
+    std::string out;
+    for (int k = 0; k < count; ++k) out += "line " + std::to_string(k) + ending;
+    return out;
+}
+
+Rows numberedRows(int count) {
+    Rows rows;
+    for (int k = 0; k < count; ++k) rows.push_back("line " + std::to_string(k));
+    return rows;
+}
+
+Rows rowsOf(const CaptionTable& table) {
+    Rows rows;
+    for (int i = 0; i < table.lineCount; ++i)
+        rows.emplace_back(reinterpret_cast<const char*>(table.lines[i]));
+    return rows;
+}
+
+// What every filled table must hold, whatever the input.
+void expectWellFormed(const CaptionTable& table) {
+    ASSERT_GE(table.lineCount, 0);
+    ASSERT_LE(table.lineCount, kMaxCaptionLines);
+    for (int i = 0; i < kMaxCaptionLines; ++i) {
+        const unsigned char* row = table.lines[i];
+        const std::size_t length = i < table.lineCount ? strnlen(reinterpret_cast<const char*>(row), kCaptionLineSize) : 0;
+        ASSERT_LE(length, std::size_t{kMaxCaptionChars}) << "row " << i;
+        for (std::size_t k = 0; k < length; ++k) {
+            EXPECT_NE(row[k], 0x0A) << "LF in row " << i;
+            EXPECT_NE(row[k], 0x1A) << "SUB in row " << i;
+        }
+        for (std::size_t k = length; k < kCaptionLineSize; ++k)
+            ASSERT_EQ(row[k], 0) << "row " << i << " byte " << k;
+    }
+}
+
+// Loads bytes handed over in blocks of `blockSize` (0: all at once).
+CaptionTable loadBytes(const std::string& bytes, std::size_t blockSize) {
+    static CaptionTable table;
+    CaptionReader reader;
+    beginCaptions(reader, table);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t step = blockSize == 0 ? bytes.size() : blockSize;
+    for (std::size_t at = 0; at < bytes.size(); at += step)
+        if (!feedCaptions(reader, table, data + at, std::min(step, bytes.size() - at))) break;
+    endCaptions(reader, table);
+    return table;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char name[] = "/tmp/captions-test-XXXXXX";
+        path_ = mkdtemp(name);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    fs::path file(const std::string& name, const std::string& bytes) const {
+        const fs::path p = path_ / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    Rows rows;
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
+
+const std::string k79 = repeat('a', 79);
+
+const Case kCases[] = {
+    {"Empty", "", {""}},
+    {"SubFirst", "\x1a" "ABC\n", {""}},
+    {"EndedLines", "A\nB\n", {"A", "B", ""}},
+    {"UnendedLastLine", "A\nB", {"A", "B"}},
+    {"EmptyLineBetween", "A\n\nB\n", {"A", "", "B", ""}},
+    {"CrLfEndsLines", "A\r\nB\r\n", {"A", "B", ""}},
+    {"MixedLineEnds", "A\r\nB\nC\r\n", {"A", "B", "C", ""}},
+    {"LoneCrIsText", "A\rB\n", {"A\rB", ""}},
+    {"CrCrLf", "A\r\r\nB", {"A\r", "B"}},
+    {"CrLastByte", "A\nB\r", {"A", "B\r"}},
+    {"CrBeforeSub", "A\r\x1a\n", {"A\r"}},
+    {"SubEndsData", "A\nB\x1a" "C\n", {"A", "B"}},
+    {"NulEndsRowText", std::string("A\0B\nC\n", 6), {"A", "C", ""}},
+    {"NulFirst", std::string("\0\0\0\nX", 5), {"", "X"}},
+    {"BlanksAndTabsStay", " \tA \t\n", {" \tA \t", ""}},
+    {"HighBytesAndControls", "\x80\xff\x01\x7f\n", {"\x80\xff\x01\x7f", ""}},
+    {"Exactly79Ended", k79 + "\n", {k79, "", ""}},
+    {"Exactly79Unended", k79, {k79, ""}},
+    {"Exactly79CrLf", k79 + "\r\n", {k79, "", ""}},
+    {"Line80", k79 + "b\n", {k79, "b", ""}},
+    {"Line158", k79 + k79 + "\n", {k79, k79, "", ""}},
+    {"Line200", repeat('c', 200) + "\n", {repeat('c', 79), repeat('c', 79), repeat('c', 42), ""}},
+    {"Unended100", repeat('d', 100), {repeat('d', 79), repeat('d', 21)}},
+    {"NulInsideLongLine", repeat('e', 10) + std::string(1, '\0') + repeat('f', 100) + "\n",
+     {repeat('e', 10), repeat('f', 32), ""}},
+    {"CrAt79", repeat('g', 78) + "\r\r\n", {repeat('g', 78) + "\r", "", ""}},
+    {"Lines199Ended", lines(199, "\n"), [] { Rows r = numberedRows(199); r.push_back(""); return r; }()},
+    {"Lines200Unended", lines(199, "\n") + "line 199", numberedRows(200)},
+    {"Lines200EndedDropsLast", lines(200, "\n"), numberedRows(200)},
+    {"Lines300KeepsFirst200", lines(300, "\r\n"), numberedRows(200)},
+};
+
+class LoaderCase : public testing::TestWithParam<Case> {};
+
+TEST_P(LoaderCase, GivesItsRowsInAnyBlockSize) {
+    const Case& c = GetParam();
+    for (std::size_t block : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{4096}}) {
+        SCOPED_TRACE("block size " + std::to_string(block));
+        const CaptionTable table = loadBytes(c.bytes, block);
+        expectWellFormed(table);
+        EXPECT_EQ(rowsOf(table), c.rows);
+    }
+}
+
+TEST_P(LoaderCase, GivesItsRowsFromAFile) {
+    const Case& c = GetParam();
+    TempDir dir;
+    static CaptionTable table;
+    ASSERT_TRUE(readCaptionFile(dir.file("captions.txt", c.bytes).c_str(), table));
+    expectWellFormed(table);
+    EXPECT_EQ(rowsOf(table), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, LoaderCase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The file is read in blocks; a CR LF cut by a block boundary is still one line end.
+TEST(LoaderFile, CrLfAcrossEveryReadBoundary) {
+    TempDir dir;
+    static CaptionTable table;
+    for (std::size_t crAt : {std::size_t{4095}, std::size_t{8191}, std::size_t{12287}}) {
+        std::string bytes;
+        for (std::size_t k = 0; k < crAt; ++k) bytes += k % 41 == 40 ? '\n' : 'x';
+        bytes += "\r\nlast";
+        std::string lfOnly = bytes;
+        lfOnly.erase(crAt, 1);
+        ASSERT_TRUE(readCaptionFile(dir.file("crlf", bytes).c_str(), table));
+        const Rows got = rowsOf(table);
+        ASSERT_TRUE(readCaptionFile(dir.file("lf", lfOnly).c_str(), table));
+        EXPECT_EQ(got, rowsOf(table)) << "CR at " << crAt;
+    }
+}
+
+// Sets every byte, so a test can see that a failed open touched nothing.
+void fillWithMarks(CaptionTable& table) {
+    std::memset(&table, 0x55, sizeof table);
+}
+
+bool untouched(const CaptionTable& table) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&table);
+    return std::all_of(bytes, bytes + sizeof table, [](unsigned char b) { return b == 0x55; });
+}
+
+TEST(LoaderFile, NamesThatCannotBeOpenedFailAndTouchNothing) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "folder");
+    fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
+    fs::create_symlink(dir.path() / "loop", dir.path() / "loop");
+    fs::create_symlink(dir.path() / "folder", dir.path() / "folder-link");
+    for (const char* name : {"missing", "folder", "dangling", "loop", "folder-link"}) {
+        SCOPED_TRACE(name);
+        static CaptionTable table;
+        fillWithMarks(table);
+        EXPECT_FALSE(readCaptionFile((dir.path() / name).c_str(), table));
+        EXPECT_TRUE(untouched(table));
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "missing")) << "a missing file must not be created";
+    EXPECT_FALSE(fs::exists(dir.path() / "nowhere")) << "a link's target must not be created";
+}
+
+TEST(LoaderFile, UnreadableFileFails) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    TempDir dir;
+    const fs::path p = dir.file("captions.txt", "A\n");
+    fs::permissions(p, fs::perms::none);
+    static CaptionTable table;
+    EXPECT_FALSE(readCaptionFile(p.c_str(), table));
+}
+
+// A file that never ends is read only until the table is full.
+TEST(LoaderFile, NeverEndingFileFillsTheTableAndStops) {
+    TempDir dir;
+    fs::create_symlink("/dev/zero", dir.path() / "zeros");
+    static CaptionTable table;
+    fillWithMarks(table);
+    ASSERT_TRUE(readCaptionFile((dir.path() / "zeros").c_str(), table));
+    expectWellFormed(table);
+    EXPECT_EQ(table.lineCount, kMaxCaptionLines);
+    EXPECT_EQ(rowsOf(table), Rows(kMaxCaptionLines, ""));
+}
+
+TEST(LoaderFile, ReadingChangesNoFile) {
+    TempDir dir;
+    const fs::path p = dir.file("captions.txt", "A\r\nB\x1a" "C");
+    const auto before = fs::last_write_time(p);
+    static CaptionTable table;
+    ASSERT_TRUE(readCaptionFile(p.c_str(), table));
+    EXPECT_EQ(rowsOf(table), (Rows{"A", "B"}));
+    EXPECT_EQ(fs::last_write_time(p), before);
+    EXPECT_EQ(fs::file_size(p), 6u);
+}
+
+}  // namespace
