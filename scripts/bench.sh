@@ -26,15 +26,20 @@ if [ "$smoke" -eq 1 ]; then
   export TOLVAREN_BENCH_STARTS=1
 fi
 
-# run NAME [WRAPPER...]: one benchmark program, its console output kept.
+# run NAME [WRAPPER...]: one benchmark program, its console output kept;
+# the smoke run shows it only when the program did not run through.
 failed=0
 run() {
-  local name=$1 status=0; shift
+  local name=$1 status=0 out=/dev/stdout; shift
+  [ "$smoke" -eq 0 ] || out=/dev/null
   "$@" "$bench/$name" --benchmark_out="$results/$name.json" --benchmark_out_format=json \
-    "${extra[@]}" 2>&1 | tee "$results/$name.txt" || status=$?
+    "${extra[@]}" 2>&1 | tee "$results/$name.txt" >"$out" || status=$?
   if [ "$status" -ne 0 ] || grep -q "ERROR OCCURRED" "$results/$name.txt"; then
+    [ "$smoke" -eq 0 ] || cat "$results/$name.txt"
     echo "bench: $name did not run through" >&2
     failed=1
+  elif [ "$smoke" -eq 1 ]; then
+    echo "bench smoke: $name ran ($(grep -c '"run_name"' "$results/$name.json") benchmarks)"
   fi
 }
 
