@@ -231,10 +231,12 @@ void markShown() { shownFlag = true; }
 
 // Opens the window as the program does and waits until it is on screen.
 bool openWindow(int& argc, char** argv) {
+    // Held open until the toolkit has its own connection: Xvfb resets when
+    // its last client leaves, and a connection made during the reset fails.
     Display* probe = XOpenDisplay(nullptr);
     if (!probe) return false;
-    XCloseDisplay(probe);
     glutInit(&argc, argv);
+    XCloseDisplay(probe);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(kWindowWidth, kWindowHeight);
     glutCreateWindow("Tolvaren scroller frame benchmark");

@@ -30,10 +30,10 @@ fi
 # the smoke run shows it only when the program did not run through.
 failed=0
 run() {
-  local name=$1 status=0 out=/dev/stdout; shift
-  [ "$smoke" -eq 0 ] || out=/dev/null
+  local name=$1 status=0; shift
   "$@" "$bench/$name" --benchmark_out="$results/$name.json" --benchmark_out_format=json \
-    "${extra[@]}" 2>&1 | tee "$results/$name.txt" >"$out" || status=$?
+    "${extra[@]}" >"$results/$name.txt" 2>&1 || status=$?
+  [ "$smoke" -eq 1 ] || cat "$results/$name.txt"
   if [ "$status" -ne 0 ] || grep -q "ERROR OCCURRED" "$results/$name.txt"; then
     [ "$smoke" -eq 0 ] || cat "$results/$name.txt"
     echo "bench: $name did not run through" >&2
