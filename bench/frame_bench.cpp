@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,19 +55,21 @@ struct LineTally {
 // Runs `draw` in feedback mode and tallies the lines it would rasterise.
 template <typename Draw>
 LineTally feedbackLines(Draw draw) {
-    static std::vector<GLfloat> buffer(1 << 24);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_2D, buffer.data());
+    // Left uninitialised: only the pages GL writes count in resident memory.
+    constexpr GLsizei kSize = 1 << 23;  // floats; a full table takes under half
+    static const std::unique_ptr<GLfloat[]> buffer(new GLfloat[kSize]);
+    glFeedbackBuffer(kSize, GL_2D, buffer.get());
     glRenderMode(GL_FEEDBACK);
     draw();
     const GLint used = glRenderMode(GL_RENDER);
     LineTally t;
     for (GLint k = 0; k + 4 < used;) {
-        const auto token = static_cast<GLenum>(buffer[static_cast<std::size_t>(k)]);
+        const auto token = static_cast<GLenum>(buffer[k]);
         if (token != GL_LINE_TOKEN && token != GL_LINE_RESET_TOKEN) {
             std::fprintf(stderr, "frame_bench: unexpected feedback token %u\n", token);
             break;
         }
-        const GLfloat* v = &buffer[static_cast<std::size_t>(k) + 1];
+        const GLfloat* v = &buffer[k + 1];
         t.segments += 1;
         t.length += std::hypot(v[2] - v[0], v[3] - v[1]);
         k += 5;

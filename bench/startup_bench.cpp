@@ -230,6 +230,18 @@ void startToFirstFrame(benchmark::State& state, Display* dpy) {
     state.counters["first_text_ms_median"] = 1e3 * median(firstText);
 }
 
+// The peak resident memory of a running process, from the kernel's tally.
+double peakResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    double kib = 0;
+    while (status >> key) {
+        if (key == "VmHWM:") status >> kib;
+        status.ignore(1 << 10, '\n');
+    }
+    return kib;
+}
+
 // Frames a second of the real program, as the toolkit itself counts them
 // (GLUT_FPS), in its first seconds, with `rows` rows of 60 characters.
 void realProgramFps(benchmark::State& state) {
@@ -237,6 +249,7 @@ void realProgramFps(benchmark::State& state) {
     TempDir dir;
     writeCaptions(dir.path, static_cast<int>(state.range(0)));
     std::vector<double> fps;
+    double peakKiB = 0;
     for (auto _ : state) {
         int err[2];
         if (pipe(err) != 0) return state.SkipWithError("no pipe");
@@ -251,11 +264,13 @@ void realProgramFps(benchmark::State& state) {
             if (std::sscanf(line, "freeglut: %*d frames in %*f seconds = %lf FPS", &rate) != 1) continue;
             if (report++ > 0) fps.push_back(rate);
         }
+        peakKiB = std::max(peakKiB, peakResidentKiB(pid));
         stop(pid);
         std::fclose(lines);
     }
     if (fps.empty()) return state.SkipWithError("the toolkit reported no frame rate");
     state.counters["report_ms"] = kReportMs;
+    state.counters["peak_rss_KiB"] = peakKiB;
     state.counters["fps_median"] = median(fps);
     state.counters["fps_min"] = *std::min_element(fps.begin(), fps.end());
     state.counters["fps_max"] = *std::max_element(fps.begin(), fps.end());
