@@ -1,0 +1,303 @@
+// How long the real program takes from its start to its first frame on the
+// screen, seen from outside as another X client would see it.
+//
+// Before each start a backdrop of a colour the crawl never draws (blue)
+// covers the screen. The program's window is mapped on top of it; until the
+// program shows a frame the window's area still shows the backdrop, and the
+// first swap paints it all over. So: start -> window mapped -> no backdrop
+// left in the window (first frame) -> first yellow pixel (first text).
+// Needs a display (scripts/with-xvfb.sh); TOLVAREN_BENCH_STARTS sets how
+// many starts the median is taken over.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "sample_rows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kGiveUpSeconds = 20.0;  // a start that shows nothing by then has hung
+constexpr unsigned long kBackdropPixel = 0x0000ff;  // blue: the crawl draws only (c, c, 0)
+
+double now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+// A private folder for the program to start in, removed afterwards.
+struct TempDir {
+    TempDir() {
+        char name[] = "/tmp/tolvaren-startup-bench-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+void writeCaptions(const fs::path& dir, int rows) {
+    std::ofstream captions(dir / "captions.txt");
+    for (int i = 0; i < rows; ++i) captions << sampleRow(i, 60) << '\n';
+}
+
+// Starts the program in `dir` with the environment given plus ours;
+// standard error goes to `errFd` when that is not -1.
+pid_t spawn(const fs::path& dir, const char* extraEnv = nullptr, int errFd = -1) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        if (extraEnv) putenv(const_cast<char*>(extraEnv));
+        if (errFd >= 0) dup2(errFd, 2);
+        execl(TOLVAREN_EXECUTABLE, TOLVAREN_EXECUTABLE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+struct Start {
+    bool backdropSeen = false;  // the mapped window showed the backdrop before its first frame
+    int looks = 0;              // pixel reads of the window
+    double lookTime = 0;        // seconds they took together
+    double mapped = -1;      // seconds from fork to the window's MapNotify
+    double firstFrame = -1;  // ... to no backdrop left in the window
+    double firstText = -1;   // ... to the first yellow pixel
+};
+
+// What the window's area shows right now.
+struct Look {
+    bool backdrop = false;  // some pixel still shows the backdrop
+    bool text = false;      // some pixel is lit red and green
+};
+
+// Read from the root window: a window that is not wholly on screen (an
+// unplaced one sits at -1, -1) cannot be read itself.
+Look lookAt(Display* dpy, Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return {true, false};
+    const Window root = a.root;
+    int left = 0, top = 0;
+    Window child;
+    XTranslateCoordinates(dpy, w, root, 0, 0, &left, &top, &child);
+    const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+    const int x1 = std::min(left + a.width, WidthOfScreen(a.screen));
+    const int y1 = std::min(top + a.height, HeightOfScreen(a.screen));
+    if (x1 <= x0 || y1 <= y0) return {true, false};
+    XImage* image = XGetImage(dpy, root, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
+                              AllPlanes, ZPixmap);
+    if (!image) return {true, false};
+    Look look;
+    for (int y = 0; y < y1 - y0 && !(look.backdrop && look.text); ++y) {
+        for (int x = 0; x < x1 - x0; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            if (p == kBackdropPixel) look.backdrop = true;
+            if ((p & 0xff0000) > 0x400000 && (p & 0x00ff00) > 0x004000) look.text = true;
+        }
+    }
+    XDestroyImage(image);
+    return look;
+}
+
+class Harness {
+public:
+    explicit Harness(Display* dpy) : dpy_(dpy) {
+        const int screen = DefaultScreen(dpy_);
+        root_ = RootWindow(dpy_, screen);
+        XSetWindowAttributes attrs;
+        attrs.override_redirect = True;
+        attrs.background_pixel = kBackdropPixel;
+        backdrop_ = XCreateWindow(dpy_, root_, 0, 0, static_cast<unsigned>(DisplayWidth(dpy_, screen)),
+                                  static_cast<unsigned>(DisplayHeight(dpy_, screen)), 0, CopyFromParent,
+                                  InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
+        XSelectInput(dpy_, root_, SubstructureNotifyMask);
+        XMapWindow(dpy_, backdrop_);
+        XSync(dpy_, False);
+        writeCaptions(dir_.path, 3);
+    }
+    ~Harness() {
+        XDestroyWindow(dpy_, backdrop_);
+        XSync(dpy_, False);
+    }
+
+    // Starts the program once and watches its window until text shows.
+    Start run() {
+        XRaiseWindow(dpy_, backdrop_);
+        XSync(dpy_, True);  // drop the events of earlier starts
+        Start s;
+        const double t0 = now();
+        const pid_t pid = spawn(dir_.path);
+        Window w = 0;
+        while (now() - t0 < kGiveUpSeconds) {
+            if (!w) {
+                w = mappedWindow();
+                if (w) s.mapped = now() - t0;
+                continue;
+            }
+            const double before = now();
+            const Look look = lookAt(dpy_, w);
+            const double t = now() - t0;
+            ++s.looks;
+            s.lookTime += now() - before;
+            if (s.firstFrame < 0 && look.backdrop) s.backdropSeen = true;
+            if (s.firstFrame < 0 && !look.backdrop) s.firstFrame = t;
+            if (look.text) {
+                if (s.firstFrame < 0) s.firstFrame = t;
+                s.firstText = t;
+                break;
+            }
+        }
+        stop(pid);
+        return s;
+    }
+
+private:
+    // The top-level window mapped since the start, if one is, without blocking.
+    Window mappedWindow() {
+        while (XPending(dpy_)) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            if (e.type == MapNotify && e.xmap.window != backdrop_) return e.xmap.window;
+        }
+        usleep(200);
+        return 0;
+    }
+
+    Display* dpy_;
+    Window root_ = 0;
+    Window backdrop_ = 0;
+    TempDir dir_;
+};
+
+int startsWanted() {
+    const char* text = std::getenv("TOLVAREN_BENCH_STARTS");
+    const int n = text ? std::atoi(text) : 0;
+    return n > 0 ? n : 9;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+void startToFirstFrame(benchmark::State& state, Display* dpy) {
+    Harness harness(dpy);
+    std::vector<double> mapped, firstFrame, firstText;
+    int backdropSeen = 0, looks = 0;
+    double lookTime = 0;
+    for (auto _ : state) {
+        const Start s = harness.run();
+        if (s.firstText < 0) {
+            state.SkipWithError("the window showed no text in time");
+            return;
+        }
+        backdropSeen += s.backdropSeen;
+        looks += s.looks;
+        lookTime += s.lookTime;
+        mapped.push_back(s.mapped);
+        firstFrame.push_back(s.firstFrame);
+        firstText.push_back(s.firstText);
+        state.SetIterationTime(s.firstFrame);
+    }
+    state.counters["starts"] = static_cast<double>(firstFrame.size());
+    // Starts in which the window was seen unpainted: where it never is, the
+    // first frame cannot be told from the mapping and its figure means little.
+    state.counters["backdrop_seen"] = backdropSeen;
+    state.counters["look_ms"] = 1e3 * lookTime / looks;
+    state.counters["mapped_ms_median"] = 1e3 * median(mapped);
+    state.counters["first_frame_ms_median"] = 1e3 * median(firstFrame);
+    state.counters["first_frame_ms_min"] = 1e3 * *std::min_element(firstFrame.begin(), firstFrame.end());
+    state.counters["first_frame_ms_max"] = 1e3 * *std::max_element(firstFrame.begin(), firstFrame.end());
+    state.counters["first_text_ms_median"] = 1e3 * median(firstText);
+}
+
+// The peak resident memory of a running process, from the kernel's tally.
+double peakResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    double kib = 0;
+    while (status >> key) {
+        if (key == "VmHWM:") status >> kib;
+        status.ignore(1 << 10, '\n');
+    }
+    return kib;
+}
+
+// Frames a second of the real program, as the toolkit itself counts them
+// (GLUT_FPS), in its first seconds, with `rows` rows of 60 characters.
+void realProgramFps(benchmark::State& state) {
+    constexpr int kReportMs = 250;  // one toolkit report each
+    TempDir dir;
+    writeCaptions(dir.path, static_cast<int>(state.range(0)));
+    std::vector<double> fps;
+    double peakKiB = 0;
+    for (auto _ : state) {
+        int err[2];
+        if (pipe(err) != 0) return state.SkipWithError("no pipe");
+        const std::string env = "GLUT_FPS=" + std::to_string(kReportMs);
+        const pid_t pid = spawn(dir.path, env.c_str(), err[1]);
+        close(err[1]);
+        FILE* lines = fdopen(err[0], "r");
+        char line[256];
+        // The first report includes start-up; the next ones are steady frames.
+        for (int report = 0; report <= startsWanted() && std::fgets(line, sizeof line, lines);) {
+            double rate = 0;
+            if (std::sscanf(line, "freeglut: %*d frames in %*f seconds = %lf FPS", &rate) != 1) continue;
+            if (report++ > 0) fps.push_back(rate);
+        }
+        peakKiB = std::max(peakKiB, peakResidentKiB(pid));
+        stop(pid);
+        std::fclose(lines);
+    }
+    if (fps.empty()) return state.SkipWithError("the toolkit reported no frame rate");
+    state.counters["report_ms"] = kReportMs;
+    state.counters["peak_rss_KiB"] = peakKiB;
+    state.counters["fps_median"] = median(fps);
+    state.counters["fps_min"] = *std::min_element(fps.begin(), fps.end());
+    state.counters["fps_max"] = *std::max_element(fps.begin(), fps.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        std::fprintf(stderr, "startup_bench: cannot open the display; run it under scripts/with-xvfb.sh\n");
+        return 1;
+    }
+    benchmark::RegisterBenchmark("start_to_first_frame", startToFirstFrame, dpy)
+        ->Iterations(startsWanted())
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("real_program_fps", realProgramFps)
+        ->Arg(3)
+        ->Arg(200)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    XCloseDisplay(dpy);
+    return 0;
+}
