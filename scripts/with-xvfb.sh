@@ -1,34 +1,29 @@
 #!/usr/bin/env bash
-# Runs a command with DISPLAY set to a private Xvfb server on a free display
-# number, and stops the server afterwards. The command's status is ours.
+# Runs a command with DISPLAY set to a private Xvfb server, and stops the
+# server afterwards. The command's status is ours.
 #   scripts/with-xvfb.sh COMMAND [ARG...]
 set -euo pipefail
 
+# Xvfb picks a free display number itself and writes it to -displayfd once
+# it accepts connections, so two of us started at once never share a server.
+# -noreset: the server stays as it is when its last client goes.
+ready=$(mktemp)
 xvfb_pid=""
-trap '[ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true' EXIT
-
-# Another server may take a number between our look and our start: Xvfb then
-# exits at once, and we try the next number.
-start_on() {
-  local n=$1
-  [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] || return 1
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    [ -S "/tmp/.X11-unix/X$n" ] && return 0
-    kill -0 "$xvfb_pid" 2>/dev/null || { wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=""; return 1; }
-    sleep 0.1
-  done
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-  return 1
+cleanup() {
+  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
+  rm -f "$ready"
 }
+trap cleanup EXIT
 
-display=""
-for n in $(seq 90 250); do
-  if start_on "$n"; then display=$n; break; fi
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$ready" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 200); do
+  [ -s "$ready" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "with-xvfb: Xvfb did not start" >&2; exit 1; }
+  sleep 0.05
 done
-[ -n "$display" ] || { echo "with-xvfb: could not start Xvfb on any display from :90 to :250" >&2; exit 1; }
+display=$(tr -dc '0-9' <"$ready")
+[ -n "$display" ] || { echo "with-xvfb: Xvfb did not come up" >&2; exit 1; }
 
 status=0
 DISPLAY=":$display" "$@" || status=$?
