@@ -114,7 +114,8 @@ TEST_P(RisingTest, BaselineRisesAboveTheBottomEdge) {
     EXPECT_GT(after.bottom, kHeight - 10) << "only just above the edge";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RisingTest, testing::Values(0, 1, 2, 5, 10));
+INSTANTIATE_TEST_SUITE_P(Rows, RisingTest, testing::Values(0, 1, 2, 5, 10),
+                         [](const testing::TestParamInfo<int>& info) { return "row" + std::to_string(info.param); });
 
 // The bottom corners of a row, in pixels from the top left: the centres of
 // the outer strokes (3 pixels wide) on the lowest lit line.

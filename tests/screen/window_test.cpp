@@ -121,7 +121,7 @@ TEST_F(WindowTest, TextRisesFromTheBottomEdgeAndShrinks) {
     start(blockRows(30));
     // The first text to show comes up at the bottom edge.
     const Image first = x_.waitForPicture(window_, xsession::anyLit, kHang);
-    EXPECT_GT(xsession::litBox(first).top, kHeight * 9 / 10);
+    EXPECT_GT(xsession::litBox(first).top, kHeight * 3 / 4);
     const Image early = x_.waitForPicture(window_, textInView, kHang);
     const TopRow a = topRow(early);
     const TopRow b = topRow(

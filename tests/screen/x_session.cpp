@@ -154,7 +154,11 @@ Child::Child(const Launch& launch) {
 }
 
 Child::~Child() {
-    if (running()) stop(SIGKILL);
+    try {
+        if (running()) stop(SIGKILL);
+    } catch (const Error&) {
+        // A child that outlives SIGKILL is the kernel's affair; the files still go.
+    }
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
 }
