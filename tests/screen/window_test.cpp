@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <X11/keysym.h>
-#include <csignal>
 
 #include "x_session.h"
 
