@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libx11-dev
+  libxtst-dev libxcomposite-dev libxres-dev x11-apps
   xvfb x11-utils xdotool
   clang libclang-rt-dev valgrind
 )
