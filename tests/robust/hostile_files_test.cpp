@@ -62,9 +62,7 @@ TEST_P(HostileFile, StartsOrFailsCleanlyAndChangesNothing) {
     h.make(dir.path());
     const robust::FolderState before = robust::folderState(dir.path());
 
-    xsession::Launch launch;
-    launch.program = TOLVAREN_EXECUTABLE;
-    launch.workingDir = dir.path();
+    xsession::Launch launch = robust::programIn(dir.path());
     const auto started = std::chrono::steady_clock::now();
     xsession::Child app(launch);
 
@@ -100,9 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFile, testing::ValuesIn(kHostile),
 TEST(HostileFileText, HundredThousandLinesShowText) {
     robust::ScratchDir dir;
     manyLines(dir.path());
-    xsession::Launch launch;
-    launch.program = TOLVAREN_EXECUTABLE;
-    launch.workingDir = dir.path();
+    xsession::Launch launch = robust::programIn(dir.path());
     xsession::Child app(launch);
     xsession::XDisplay x;
     const Window w = x.waitForWindow(kTitle, app.pid(), kHang);

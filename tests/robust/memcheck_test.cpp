@@ -63,9 +63,7 @@ TEST(Memcheck, FullTableNoInvalidAccessNoLeakOfOurs) {
     dir.write("captions.txt", robust::fullTable());
     const fs::path log = dir.path() / "memcheck.log";
 
-    xsession::Launch launch;
-    launch.program = TOLVAREN_EXECUTABLE;
-    launch.workingDir = dir.path();
+    xsession::Launch launch = robust::programIn(dir.path());
     launch.wrapper = {"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
                       "--num-callers=30", "--log-file=" + log.string()};
     xsession::Child app(launch);

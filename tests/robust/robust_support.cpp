@@ -72,6 +72,13 @@ std::string fullTable(int rows) {
     return text;
 }
 
+xsession::Launch programIn(const fs::path& dir) {
+    xsession::Launch launch;
+    launch.program = TOLVAREN_EXECUTABLE;
+    launch.workingDir = dir;
+    return launch;
+}
+
 std::chrono::seconds secondsSetting(const char* name, int fallback) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') return std::chrono::seconds(fallback);

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "x_session.h"
+
 namespace robust {
 
 // A fresh folder under /tmp, removed with everything in it at the end.
@@ -40,6 +42,9 @@ FolderState folderState(const std::filesystem::path& dir);
 // Text of `rows` rows of 60 characters each, the last with no line end, so
 // the table holds exactly `rows` rows.
 std::string fullTable(int rows = 200);
+
+// The program under test, started in `dir` with our environment.
+xsession::Launch programIn(const std::filesystem::path& dir);
 
 // A whole number of seconds from the environment variable `name`, or `fallback`.
 std::chrono::seconds secondsSetting(const char* name, int fallback);

@@ -21,9 +21,7 @@ TEST(Soak, ResidentMemoryStaysFlat) {
     const auto length = robust::secondsSetting("TOLVAREN_SOAK_SECONDS", 60);
     robust::ScratchDir dir;
     dir.write("captions.txt", robust::fullTable());
-    xsession::Launch launch;
-    launch.program = TOLVAREN_EXECUTABLE;
-    launch.workingDir = dir.path();
+    xsession::Launch launch = robust::programIn(dir.path());
     xsession::Child app(launch);
     xsession::XDisplay x;
     const Window w = x.waitForWindow(kTitle, app.pid(), kHang);
