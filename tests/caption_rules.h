@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,32 @@ inline std::string tableFault(const CaptionTable& table) {
         if (std::any_of(text, end, [](unsigned char b) { return b != 0; }))
             return where + "non-zero byte after its text";
     }
+    return {};
+}
+
+// Bytes as C-style escapes, the first 400 of them: for failure messages.
+inline std::string printable(const std::string& bytes) {
+    std::ostringstream out;
+    for (unsigned char c : bytes.substr(0, 400)) {
+        if (c >= 0x20 && c < 0x7f && c != '\\')
+            out << c;
+        else
+            out << "\\x" << std::hex << (c < 16 ? "0" : "") << int{c} << std::dec;
+    }
+    if (bytes.size() > 400) out << "... (" << bytes.size() << " bytes)";
+    return out.str();
+}
+
+// Empty when the table holds exactly the expected rows and is well formed.
+inline std::string mismatch(const CaptionTable& table, const Rows& expected) {
+    const std::string fault = tableFault(table);
+    if (!fault.empty()) return fault;
+    const Rows got = tableRows(table);
+    if (got.size() != expected.size())
+        return "lineCount " + std::to_string(got.size()) + ", expected " + std::to_string(expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i] != expected[i])
+            return "row " + std::to_string(i) + " is \"" + printable(got[i]) + "\", expected \"" + printable(expected[i]) + "\"";
     return {};
 }
 

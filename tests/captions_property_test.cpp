@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -142,31 +141,6 @@ bool readInBlocks(const std::string& bytes, const Blocks& blocks, FileGenerator&
     return wanted;
 }
 
-std::string printable(const std::string& bytes) {
-    std::ostringstream out;
-    for (unsigned char c : bytes.substr(0, 400)) {
-        if (c >= 0x20 && c < 0x7f && c != '\\')
-            out << c;
-        else
-            out << "\\x" << std::hex << (c < 16 ? "0" : "") << int{c} << std::dec;
-    }
-    if (bytes.size() > 400) out << "... (" << bytes.size() << " bytes)";
-    return out.str();
-}
-
-// Empty when the table holds exactly the expected rows and is well formed.
-std::string mismatch(const CaptionTable& table, const Rows& expected) {
-    const std::string fault = caption_rules::tableFault(table);
-    if (!fault.empty()) return fault;
-    const Rows got = caption_rules::tableRows(table);
-    if (got.size() != expected.size())
-        return "lineCount " + std::to_string(got.size()) + ", expected " + std::to_string(expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i)
-        if (got[i] != expected[i])
-            return "row " + std::to_string(i) + " is \"" + printable(got[i]) + "\", expected \"" + printable(expected[i]) + "\"";
-    return {};
-}
-
 class TempDir {
 public:
     TempDir() {
@@ -197,15 +171,15 @@ TEST(CaptionProperty, LoaderGivesTheRowsOfTheWholeDataRule) {
         const Rows expected = caption_rules::expectedRows(bytes);
         const std::string context = "seed " + std::to_string(seed) + " case " + std::to_string(n) +
                                     " (TOLVAREN_PROPERTY_SEED=" + std::to_string(seed) +
-                                    " TOLVAREN_PROPERTY_CASES=" + std::to_string(n + 1) + ")\ninput: " + printable(bytes);
+                                    " TOLVAREN_PROPERTY_CASES=" + std::to_string(n + 1) + ")\ninput: " + caption_rules::printable(bytes);
 
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
         ASSERT_TRUE(readCaptionFile(file.c_str(), fileTable())) << context;
-        const std::string fromFile = mismatch(fileTable(), expected);
+        const std::string fromFile = caption_rules::mismatch(fileTable(), expected);
         ASSERT_TRUE(fromFile.empty()) << "readCaptionFile: " << fromFile << "\n" << context;
 
         const bool stillWanted = readInBlocks(bytes, blocks, gen, seen);
-        const std::string fromBlocks = mismatch(blockTable(), expected);
+        const std::string fromBlocks = caption_rules::mismatch(blockTable(), expected);
         ASSERT_TRUE(fromBlocks.empty()) << "blocks of 1.." << blocks.maxSize << (blocks.cutAfterCr ? ", cut after CR" : "")
                                         << (blocks.feedAfterFull ? ", fed after full" : "") << ": " << fromBlocks << "\n"
                                         << context;
