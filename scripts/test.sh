@@ -5,3 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -j"$(nproc)"
+scripts/test-sanitize.sh
+scripts/fuzz.sh

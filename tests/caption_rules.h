@@ -68,12 +68,12 @@ inline std::string tableFault(const CaptionTable& table) {
         const unsigned char* row = table.lines[i];
         const unsigned char* end = row + kCaptionLineSize;
         const unsigned char* text = i < table.lineCount ? std::find(row, end, 0) : row;
-        const std::string where = "row " + std::to_string(i) + ": ";
-        if (text - row > kMaxCaptionChars) return where + "no terminator within 79 bytes";
-        if (std::find(row, text, 0x0A) != text) return where + "holds LF";
-        if (std::find(row, text, 0x1A) != text) return where + "holds SUB";
-        if (std::any_of(text, end, [](unsigned char b) { return b != 0; }))
-            return where + "non-zero byte after its text";
+        const char* fault = text - row > kMaxCaptionChars           ? "no terminator within 79 bytes"
+                            : std::find(row, text, 0x0A) != text   ? "holds LF"
+                            : std::find(row, text, 0x1A) != text   ? "holds SUB"
+                            : std::any_of(text, end, [](unsigned char b) { return b != 0; }) ? "non-zero byte after its text"
+                                                                                              : nullptr;
+        if (fault) return "row " + std::to_string(i) + ": " + fault;
     }
     return {};
 }
