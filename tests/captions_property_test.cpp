@@ -8,14 +8,14 @@
 //   TOLVAREN_PROPERTY_SEED   seed of the generator [default 20240611]
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <string>
-
-#include <unistd.h>
 
 #include "caption_rules.h"
 #include "captions/captions.h"
@@ -141,6 +141,18 @@ bool readInBlocks(const std::string& bytes, const Blocks& blocks, FileGenerator&
     return wanted;
 }
 
+// Whether the reader still wants data once it has had all of `bytes`: not
+// after a SUB, nor once the table is full. The data's last row is stored only
+// at its end, and so is a CR that is its last byte, so the blocks fill the
+// table only when the data without a last CR gives more than 200 rows.
+bool stillWants(const std::string& bytes) {
+    const std::size_t subAt = bytes.find('\x1a');
+    if (subAt != std::string::npos) return false;
+    std::string fed = bytes;
+    if (!fed.empty() && fed.back() == '\r') fed.pop_back();
+    return caption_rules::expectedRows(fed, kMaxCaptionLines + 1).size() <= std::size_t{kMaxCaptionLines};
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -184,15 +196,7 @@ TEST(CaptionProperty, LoaderGivesTheRowsOfTheWholeDataRule) {
                                         << (blocks.feedAfterFull ? ", fed after full" : "") << ": " << fromBlocks << "\n"
                                         << context;
 
-        // The reader wants no more once it has met SUB or filled the table.
-        // The data's last row is stored only at its end, and so is a CR that
-        // is its last byte: the blocks fill the table only when the data
-        // without a last CR gives more than 200 rows.
-        const std::size_t subAt = bytes.find('\x1a');
-        std::string fed = bytes.substr(0, subAt);
-        if (!fed.empty() && fed.back() == '\r') fed.pop_back();
-        const bool filled = caption_rules::expectedRows(fed, kMaxCaptionLines + 1).size() > std::size_t{kMaxCaptionLines};
-        ASSERT_EQ(stillWanted, !filled && subAt == std::string::npos) << "feedCaptions' result after the last block\n" << context;
+        ASSERT_EQ(stillWanted, stillWants(bytes)) << "feedCaptions' result after the last block\n" << context;
 
         const std::size_t uncut = caption_rules::expectedRows(bytes, kMaxCaptionLines + 1).size();
         if (uncut > std::size_t{kMaxCaptionLines}) ++seen.overFull;
