@@ -58,6 +58,9 @@ bool inOurSources(const std::string& frame) {
 }
 
 TEST(Memcheck, FullTableNoInvalidAccessNoLeakOfOurs) {
+#ifdef TOLVAREN_SANITIZED
+    GTEST_SKIP() << "memcheck cannot run a program built with AddressSanitizer";
+#endif
     if (!haveValgrind()) GTEST_SKIP() << "valgrind is not installed";
     robust::ScratchDir dir;
     dir.write("captions.txt", robust::fullTable());

@@ -18,6 +18,9 @@ constexpr auto kWarmUp = 5s;        // the GL driver settles its caches in the f
 constexpr long kGrowthLimitKiB = 4096;  // far less than a leak of a few bytes a frame over a minute
 
 TEST(Soak, ResidentMemoryStaysFlat) {
+#ifdef TOLVAREN_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer's quarantine grows the resident memory by design";
+#endif
     const auto length = robust::secondsSetting("TOLVAREN_SOAK_SECONDS", 60);
     robust::ScratchDir dir;
     dir.write("captions.txt", robust::fullTable());

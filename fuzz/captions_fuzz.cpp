@@ -1,0 +1,98 @@
+// libFuzzer target for the caption loader. The first byte of an input chooses
+// how the rest, the caption file, is cut into blocks; the file is also read
+// whole and through readCaptionFile. Every table must be well formed and hold
+// the rows of the whole-data rule (tests/caption_rules.h); anything else aborts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "caption_rules.h"
+#include "captions/captions.h"
+
+namespace {
+
+// The first byte of an input: how the block reader gets the file.
+constexpr unsigned kSizeBits = 0x07;      // blocks of 1 to 2^(plan & 7) bytes
+constexpr unsigned kCutAfterCr = 0x08;    // also end a block after every CR
+constexpr unsigned kFeedAfterEnd = 0x10;  // go on feeding after the reader wants no more
+constexpr unsigned kEmptyBlocks = 0x20;   // feed an empty block before each block
+
+void check(const CaptionTable& table, const caption_rules::Rows& expected, const char* how) {
+    const std::string fault = caption_rules::mismatch(table, expected);
+    if (fault.empty()) return;
+    std::fprintf(stderr, "captions_fuzz: %s: %s\n", how, fault.c_str());
+    std::abort();
+}
+
+void readInBlocks(const std::string& file, unsigned plan, CaptionTable& table) {
+    CaptionReader reader;
+    beginCaptions(reader, table);
+    const auto* data = reinterpret_cast<const unsigned char*>(file.data());
+    const std::size_t maxSize = std::size_t{1} << (plan & kSizeBits);
+    std::uint32_t random = plan * 2654435761u + 1;  // a fixed sequence per plan, so a crash reproduces
+    bool wanted = true;
+    for (std::size_t at = 0; at < file.size() && (wanted || (plan & kFeedAfterEnd));) {
+        random = random * 1664525u + 1013904223u;
+        std::size_t size = std::min(1 + (random >> 8) % maxSize, file.size() - at);
+        if (plan & kCutAfterCr) {
+            const std::size_t cr = file.find('\r', at);
+            if (cr != std::string::npos && cr < at + size) size = cr + 1 - at;
+        }
+        if ((plan & kEmptyBlocks) && feedCaptions(reader, table, data + at, 0) != wanted) {
+            std::fprintf(stderr, "captions_fuzz: an empty block changed what the reader wants\n");
+            std::abort();
+        }
+        const bool more = feedCaptions(reader, table, data + at, size);
+        if (more && !wanted) {
+            std::fprintf(stderr, "captions_fuzz: the reader wants data again after it said it wants no more\n");
+            std::abort();
+        }
+        wanted = more;
+        at += size;
+    }
+    endCaptions(reader, table);
+}
+
+// The file as a real file: a memory file, opened again by name so that
+// readCaptionFile reads it from the start with its own descriptor.
+const char* memoryFile(const std::string& file) {
+    static const int fd = memfd_create("captions", MFD_CLOEXEC);
+    static const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    if (fd < 0 || ftruncate(fd, 0) != 0 ||
+        pwrite(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size())) {
+        std::perror("captions_fuzz: memory file");
+        std::abort();
+    }
+    return name.c_str();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const unsigned plan = data[0];
+    const std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
+    const caption_rules::Rows expected = caption_rules::expectedRows(file);
+    static CaptionTable table;
+
+    CaptionReader reader;
+    beginCaptions(reader, table);
+    feedCaptions(reader, table, reinterpret_cast<const unsigned char*>(file.data()), file.size());
+    endCaptions(reader, table);
+    check(table, expected, "one block");
+
+    readInBlocks(file, plan, table);
+    check(table, expected, "blocks");
+
+    if (!readCaptionFile(memoryFile(file), table)) {
+        std::fprintf(stderr, "captions_fuzz: readCaptionFile could not open the memory file\n");
+        std::abort();
+    }
+    check(table, expected, "readCaptionFile");
+    return 0;
+}
