@@ -84,8 +84,11 @@ protected:
     Image resizeTo(int width, int height) {
         x_.resize(window_, width, height);
         x_.waitForSize(window_, width, height, kHang);
-        // The first changed picture may still come from a frame begun before
-        // the program saw the new size; the ones after it cannot.
+        // The resize painted the window over, so only whole frames the
+        // program put since count. One begun before the program saw the new
+        // size may still be among them when it covers the smaller window;
+        // the program's loop takes in the size before its next frame, so the
+        // ones after it are drawn at the new size.
         return x_.waitForNewFrames(window_, 3, kHang);
     }
 

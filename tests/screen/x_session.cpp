@@ -312,13 +312,28 @@ bool XDisplay::viewable(Window w) {
     return ok && a.map_state == IsViewable;
 }
 
+// The window's own off-screen copy holds all of it, also the parts off the
+// screen or under other windows (other tests' windows, say).
+void XDisplay::redirect(Window w) {
+    if (!redirected_.insert(w).second) return;
+    XCompositeRedirectWindow(dpy_, w, CompositeRedirectAutomatic);
+    check("redirect");
+    paintUndrawn(w);
+}
+
+void XDisplay::paintUndrawn(Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(dpy_, w, &a);
+    check("window attributes");
+    const GC gc = XCreateGC(dpy_, w, 0, nullptr);
+    XSetForeground(dpy_, gc, a.visual->blue_mask);
+    XFillRectangle(dpy_, w, gc, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+    XFreeGC(dpy_, gc);
+    check("paint undrawn");
+}
+
 Image XDisplay::grab(Window w) {
-    // The window's own off-screen copy holds all of it, also the parts off
-    // the screen or under other windows (other tests' windows, say).
-    if (redirected_.insert(w).second) {
-        XCompositeRedirectWindow(dpy_, w, CompositeRedirectAutomatic);
-        check("redirect");
-    }
+    redirect(w);
     const Pixmap pixmap = XCompositeNameWindowPixmap(dpy_, w);
     check("name window pixmap");
     Window root = 0;
@@ -340,6 +355,7 @@ Image XDisplay::grab(Window w) {
     for (int row = 0; row < image.height; ++row)
         for (int col = 0; col < image.width; ++col) {
             const unsigned long v = XGetPixel(xi, col, row);
+            if ((v & (rm | gm | bm)) == bm) ++image.undrawn;
             image.at(col, row) = {static_cast<std::uint8_t>((v & rm) >> rs), static_cast<std::uint8_t>((v & gm) >> gs),
                                   static_cast<std::uint8_t>((v & bm) >> bs)};
         }
@@ -351,7 +367,7 @@ Image XDisplay::waitForPicture(Window w, const std::function<bool(const Image&)>
     Image image;
     if (!pollUntil(timeout, [&] {
             image = grab(w);
-            return ready(image);
+            return image.complete() && ready(image);
         }))
         throw Error("the window did not show the picture waited for");
     return image;
@@ -362,7 +378,7 @@ Image XDisplay::waitForNewFrames(Window w, int frames, milliseconds timeout) {
     int seen = 0;
     if (!pollUntil(timeout, [&] {
             Image now = grab(w);
-            if (now == last) return false;
+            if (!now.complete() || now == last) return false;
             last = std::move(now);
             return ++seen >= frames;
         }))
@@ -373,11 +389,13 @@ Image XDisplay::waitForNewFrames(Window w, int frames, milliseconds timeout) {
 void XDisplay::resize(Window w, int width, int height) {
     XResizeWindow(dpy_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
     check("resize");
+    if (redirected_.count(w) != 0) paintUndrawn(w);  // else the first grab paints it
 }
 
 void XDisplay::moveResize(Window w, int x, int y, int width, int height) {
     XMoveResizeWindow(dpy_, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
     check("move and resize");
+    if (redirected_.count(w) != 0) paintUndrawn(w);  // else the first grab paints it
 }
 
 void XDisplay::waitForSize(Window w, int width, int height, milliseconds timeout) {

@@ -117,6 +117,10 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<Pixel> pixels;  // width * height, row after row from the top
+    // Pixels of a grabbed window that still show the colour XDisplay paints
+    // it with before the program's drawing (see XDisplay::grab).
+    int undrawn = 0;
+    bool complete() const { return undrawn == 0; }
 
     Image() = default;
     Image(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {}
@@ -169,15 +173,26 @@ public:
 
     // The window's current picture, all of it, wherever it sits on the
     // screen and whatever covers it.
+    //
+    // A window's off-screen copy starts with whatever the screen showed
+    // beneath it (often another program's window), and a resize fills the
+    // parts it adds the same way. So the first grab of a window, and every
+    // resize, paints the whole window in a colour the crawl never draws
+    // (full blue): a picture is the program's own drawing only where it
+    // shows none of it (Image::complete).
     Image grab(Window w);
 
-    // Grabs until `ready` holds and returns that picture; throws on timeout.
+    // Grabs until a complete picture for which `ready` holds comes, and
+    // returns it; throws on timeout.
     Image waitForPicture(Window w, const std::function<bool(const Image&)>& ready, milliseconds timeout);
 
-    // Waits until the program has drawn `frames` pictures that differ from
-    // the one before, and returns the last. For a program that keeps moving.
+    // Waits until the program has drawn `frames` complete pictures that
+    // differ from the one before, and returns the last. For a program that
+    // keeps moving.
     Image waitForNewFrames(Window w, int frames, milliseconds timeout);
 
+    // Both paint the window over at its new size (see grab): what shows
+    // afterwards the program drew after the resize.
     void resize(Window w, int width, int height);
     void moveResize(Window w, int x, int y, int width, int height);
     // Waits for the server to report that size.
@@ -200,6 +215,8 @@ public:
 
 private:
     void check(const char* what);  // throws when an X error came in since the last check
+    void redirect(Window w);       // keeps an off-screen copy of the window from now on
+    void paintUndrawn(Window w);   // fills all of the window with the colour the crawl never draws
     bool ownedBy(Window w, pid_t owner);
 
     ::Display* dpy_ = nullptr;
