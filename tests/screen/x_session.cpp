@@ -236,10 +236,10 @@ void XDisplay::check(const char* what) {
 
 bool XDisplay::ownedBy(Window w, pid_t owner) {
     if (owner == 0) return true;
-    XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+    XResClientIdSpec clientId{w, XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* ids = nullptr;
-    if (XResQueryClientIds(dpy_, 1, &spec, &count, &ids) != Success) return false;
+    if (XResQueryClientIds(dpy_, 1, &clientId, &count, &ids) != Success) return false;
     pid_t pid = -1;
     for (long i = 0; i < count && pid < 0; ++i) pid = XResGetClientPid(&ids[i]);
     XResClientIdsDestroy(count, ids);
