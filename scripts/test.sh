@@ -15,6 +15,8 @@ scripts/test-sanitize.sh | tee -a "$log"
 scripts/fuzz.sh
 scripts/bench.sh --smoke
 
-# ctest closes each run with "N% tests passed, F tests failed out of T".
+# ctest closes each run with "N% tests passed, F tests failed out of T" and
+# lists the skipped ones, a line each, "(Skipped)" at its end.
 awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
-     END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$log"
+     /^\t.* \(Skipped\)$/ { skipped++ }
+     END { printf "tests: %d passed, %d failed, %d skipped\n", total - failed - skipped, failed, skipped }' "$log"
