@@ -213,11 +213,19 @@ XDisplay::XDisplay(const char* name) {
     if (!XCompositeQueryExtension(dpy_, &event, &error)) throw Error("the X server has no Composite extension");
     if (!XResQueryExtension(dpy_, &event, &error)) throw Error("the X server has no X-Resource extension");
     if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) throw Error("the X server has no XTest extension");
+    // Without a window manager every window opens at the same place, so the
+    // next test's window covers ours, and freeglut stops drawing a window
+    // that is fully covered while its crawl goes on. A redirected window
+    // counts as uncovered: redirect every top-level window from its start.
+    XCompositeRedirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
+    check("redirect top-level windows");
 }
 
 XDisplay::~XDisplay() {
+    XCompositeUnredirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
     for (Window w : redirected_) XCompositeUnredirectWindow(dpy_, w, CompositeRedirectAutomatic);
     XSync(dpy_, False);
+    lastXError = 0;  // windows that have gone by now: no error of the next connection's
     XCloseDisplay(dpy_);
 }
 

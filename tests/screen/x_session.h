@@ -16,7 +16,8 @@
 // on window stacking or screen position: windows are found by the process
 // that owns them (X-Resource extension), pixels are read from the window's
 // own off-screen copy (Composite extension), and keys and clicks go to the
-// window itself.
+// window itself. While an XDisplay is open every top-level window is kept
+// off-screen that way, so one covering another does not stop its drawing.
 //
 // Typical use:
 //
