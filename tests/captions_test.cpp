@@ -9,12 +9,13 @@
 
 #include <unistd.h>
 
+#include "caption_rules.h"
 #include "captions/captions.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Rows = std::vector<std::string>;
+using caption_rules::Rows;
 
 std::string repeat(char c, std::size_t n) { return std::string(n, c); }
 
@@ -30,29 +31,10 @@ Rows numberedRows(int count) {
     return rows;
 }
 
-Rows rowsOf(const CaptionTable& table) {
-    Rows rows;
-    for (int i = 0; i < table.lineCount; ++i)
-        rows.emplace_back(reinterpret_cast<const char*>(table.lines[i]));
-    return rows;
-}
+Rows rowsOf(const CaptionTable& table) { return caption_rules::tableRows(table); }
 
 // What every filled table must hold, whatever the input.
-void expectWellFormed(const CaptionTable& table) {
-    ASSERT_GE(table.lineCount, 0);
-    ASSERT_LE(table.lineCount, kMaxCaptionLines);
-    for (int i = 0; i < kMaxCaptionLines; ++i) {
-        const unsigned char* row = table.lines[i];
-        const std::size_t length = i < table.lineCount ? strnlen(reinterpret_cast<const char*>(row), kCaptionLineSize) : 0;
-        ASSERT_LE(length, std::size_t{kMaxCaptionChars}) << "row " << i;
-        for (std::size_t k = 0; k < length; ++k) {
-            EXPECT_NE(row[k], 0x0A) << "LF in row " << i;
-            EXPECT_NE(row[k], 0x1A) << "SUB in row " << i;
-        }
-        for (std::size_t k = length; k < kCaptionLineSize; ++k)
-            ASSERT_EQ(row[k], 0) << "row " << i << " byte " << k;
-    }
-}
+void expectWellFormed(const CaptionTable& table) { EXPECT_EQ(caption_rules::tableFault(table), ""); }
 
 // Loads bytes handed over in blocks of `blockSize` (0: all at once).
 CaptionTable loadBytes(const std::string& bytes, std::size_t blockSize) {
