@@ -14,6 +14,7 @@
 
 #include "captions/captions.h"
 #include "sample_rows.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kRowWidth = 60;            // characters a line
 constexpr off_t kHugeSize = off_t{1} << 30;      // 1 GiB
 
-fs::path benchDir;  // private temp dir holding the files below
+fs::path benchDir;  // private folder holding the files below
 
 // Bytes and read calls this process has asked the kernel for so far.
 struct ReadTally {
@@ -59,8 +60,6 @@ void writeFile(const fs::path& path, const std::string& text, off_t size) {
 }
 
 void makeFiles() {
-    char name[] = "/tmp/tolvaren-captions-bench-XXXXXX";
-    benchDir = mkdtemp(name);
     // 200 lines, the last without a line end: exactly 200 rows.
     writeFile(benchDir / "rows200.txt", captionText(kMaxCaptionLines, false), 0);
     // The same 200 lines, all ended, then text-less bytes to 1 GiB.
@@ -100,6 +99,8 @@ void loadFile(benchmark::State& state, const char* fileName) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const ScratchDir files;
+    benchDir = files.path();
     makeFiles();
     benchmark::RegisterBenchmark("Load/rows200_12KB", loadFile, "rows200.txt");
     benchmark::RegisterBenchmark("Load/text_then_holes_1GiB", loadFile, "text_then_holes.txt");
@@ -107,6 +108,5 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Load/dev_zero", loadFile, "dev_zero");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(benchDir);
     return 0;
 }

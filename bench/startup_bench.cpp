@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "sample_rows.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -39,16 +40,6 @@ double now() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
-
-// A private folder for the program to start in, removed afterwards.
-struct TempDir {
-    TempDir() {
-        char name[] = "/tmp/tolvaren-startup-bench-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
 
 void writeCaptions(const fs::path& dir, int rows) {
     std::ofstream captions(dir / "captions.txt");
@@ -131,7 +122,7 @@ public:
         XSelectInput(dpy_, root_, SubstructureNotifyMask);
         XMapWindow(dpy_, backdrop_);
         XSync(dpy_, False);
-        writeCaptions(dir_.path, 3);
+        writeCaptions(dir_.path(), 3);
     }
     ~Harness() {
         XDestroyWindow(dpy_, backdrop_);
@@ -144,7 +135,7 @@ public:
         XSync(dpy_, True);  // drop the events of earlier starts
         Start s;
         const double t0 = now();
-        const pid_t pid = spawn(dir_.path);
+        const pid_t pid = spawn(dir_.path());
         Window w = 0;
         while (now() - t0 < kGiveUpSeconds) {
             if (!w) {
@@ -184,7 +175,7 @@ private:
     Display* dpy_;
     Window root_ = 0;
     Window backdrop_ = 0;
-    TempDir dir_;
+    ScratchDir dir_;  // the program's working folder
 };
 
 int startsWanted() {
@@ -246,15 +237,15 @@ double peakResidentKiB(pid_t pid) {
 // (GLUT_FPS), in its first seconds, with `rows` rows of 60 characters.
 void realProgramFps(benchmark::State& state) {
     constexpr int kReportMs = 250;  // one toolkit report each
-    TempDir dir;
-    writeCaptions(dir.path, static_cast<int>(state.range(0)));
+    ScratchDir dir;
+    writeCaptions(dir.path(), static_cast<int>(state.range(0)));
     std::vector<double> fps;
     double peakKiB = 0;
     for (auto _ : state) {
         int err[2];
         if (pipe(err) != 0) return state.SkipWithError("no pipe");
         const std::string env = "GLUT_FPS=" + std::to_string(kReportMs);
-        const pid_t pid = spawn(dir.path, env.c_str(), err[1]);
+        const pid_t pid = spawn(dir.path(), env.c_str(), err[1]);
         close(err[1]);
         FILE* lines = fdopen(err[0], "r");
         char line[256];

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "caption_rules.h"
+#include "scratch_dir.h"
 #include "captions/captions.h"
 
 namespace {
@@ -153,26 +154,10 @@ bool stillWants(const std::string& bytes) {
     return caption_rules::expectedRows(fed, kMaxCaptionLines + 1).size() <= std::size_t{kMaxCaptionLines};
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char name[] = "/tmp/captions-property-XXXXXX";
-        if (mkdtemp(name)) path_ = name;
-    }
-    ~TempDir() {
-        if (!path_.empty()) fs::remove_all(path_);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 TEST(CaptionProperty, LoaderGivesTheRowsOfTheWholeDataRule) {
     const std::uint64_t seed = settingOr("TOLVAREN_PROPERTY_SEED", 20240611);
     const std::uint64_t cases = settingOr("TOLVAREN_PROPERTY_CASES", 3000);
-    TempDir dir;
-    ASSERT_FALSE(dir.path().empty()) << "cannot make a temp dir";
+    ScratchDir dir;
     const fs::path file = dir.path() / "captions.txt";
     Coverage seen;
     for (std::uint64_t n = 0; n < cases; ++n) {

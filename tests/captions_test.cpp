@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "caption_rules.h"
+#include "scratch_dir.h"
 #include "captions/captions.h"
 
 namespace {
@@ -48,24 +49,6 @@ CaptionTable loadBytes(const std::string& bytes, std::size_t blockSize) {
     endCaptions(reader, table);
     return table;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        char name[] = "/tmp/captions-test-XXXXXX";
-        path_ = mkdtemp(name);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    fs::path file(const std::string& name, const std::string& bytes) const {
-        const fs::path p = path_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 struct Case {
     const char* name;
@@ -124,9 +107,9 @@ TEST_P(LoaderCase, GivesItsRowsInAnyBlockSize) {
 
 TEST_P(LoaderCase, GivesItsRowsFromAFile) {
     const Case& c = GetParam();
-    TempDir dir;
+    ScratchDir dir;
     static CaptionTable table;
-    ASSERT_TRUE(readCaptionFile(dir.file("captions.txt", c.bytes).c_str(), table));
+    ASSERT_TRUE(readCaptionFile(dir.write("captions.txt", c.bytes).c_str(), table));
     expectWellFormed(table);
     EXPECT_EQ(rowsOf(table), c.rows);
 }
@@ -136,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, LoaderCase, testing::ValuesIn(kCases),
 
 // The file is read in blocks; a CR LF cut by a block boundary is still one line end.
 TEST(LoaderFile, CrLfAcrossEveryReadBoundary) {
-    TempDir dir;
+    ScratchDir dir;
     static CaptionTable table;
     for (std::size_t crAt : {std::size_t{4095}, std::size_t{8191}, std::size_t{12287}}) {
         std::string bytes;
@@ -144,9 +127,9 @@ TEST(LoaderFile, CrLfAcrossEveryReadBoundary) {
         bytes += "\r\nlast";
         std::string lfOnly = bytes;
         lfOnly.erase(crAt, 1);
-        ASSERT_TRUE(readCaptionFile(dir.file("crlf", bytes).c_str(), table));
+        ASSERT_TRUE(readCaptionFile(dir.write("crlf", bytes).c_str(), table));
         const Rows got = rowsOf(table);
-        ASSERT_TRUE(readCaptionFile(dir.file("lf", lfOnly).c_str(), table));
+        ASSERT_TRUE(readCaptionFile(dir.write("lf", lfOnly).c_str(), table));
         EXPECT_EQ(got, rowsOf(table)) << "CR at " << crAt;
     }
 }
@@ -162,7 +145,7 @@ bool untouched(const CaptionTable& table) {
 }
 
 TEST(LoaderFile, NamesThatCannotBeOpenedFailAndTouchNothing) {
-    TempDir dir;
+    ScratchDir dir;
     fs::create_directory(dir.path() / "folder");
     fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
     fs::create_symlink(dir.path() / "loop", dir.path() / "loop");
@@ -180,8 +163,8 @@ TEST(LoaderFile, NamesThatCannotBeOpenedFailAndTouchNothing) {
 
 TEST(LoaderFile, UnreadableFileFails) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
-    TempDir dir;
-    const fs::path p = dir.file("captions.txt", "A\n");
+    ScratchDir dir;
+    const fs::path p = dir.write("captions.txt", "A\n");
     fs::permissions(p, fs::perms::none);
     static CaptionTable table;
     EXPECT_FALSE(readCaptionFile(p.c_str(), table));
@@ -189,7 +172,7 @@ TEST(LoaderFile, UnreadableFileFails) {
 
 // A file that never ends is read only until the table is full.
 TEST(LoaderFile, NeverEndingFileFillsTheTableAndStops) {
-    TempDir dir;
+    ScratchDir dir;
     fs::create_symlink("/dev/zero", dir.path() / "zeros");
     static CaptionTable table;
     fillWithMarks(table);
@@ -200,8 +183,8 @@ TEST(LoaderFile, NeverEndingFileFillsTheTableAndStops) {
 }
 
 TEST(LoaderFile, ReadingChangesNoFile) {
-    TempDir dir;
-    const fs::path p = dir.file("captions.txt", "A\r\nB\x1a" "C");
+    ScratchDir dir;
+    const fs::path p = dir.write("captions.txt", "A\r\nB\x1a" "C");
     const auto before = fs::last_write_time(p);
     static CaptionTable table;
     ASSERT_TRUE(readCaptionFile(p.c_str(), table));

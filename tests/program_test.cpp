@@ -1,14 +1,15 @@
 // The real executable as a process: what it does before any window exists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "scratch_dir.h"
+#include "x_session.h"
 
 namespace {
 
@@ -20,41 +21,21 @@ struct Outcome {
     std::string err;
 };
 
-std::string readAll(int fd) {
-    std::string text;
-    char block[4096];
-    for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;) text.append(block, static_cast<std::size_t>(got));
-    close(fd);
-    return text;
-}
-
-// Runs the program in `dir` with no display and the given arguments.
+// Runs the program in `dir` with the given arguments and an environment of
+// PATH alone: no display.
 Outcome runIn(const fs::path& dir, const std::vector<std::string>& args = {}) {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]);
-        close(err[0]);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        std::vector<char*> argv = {const_cast<char*>(TOLVAREN_EXECUTABLE)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        char* env[] = {const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-        execve(TOLVAREN_EXECUTABLE, argv.data(), env);
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
+    xsession::Launch launch;
+    launch.program = TOLVAREN_EXECUTABLE;
+    launch.args = args;
+    launch.workingDir = dir;
+    launch.inheritEnv = false;
+    launch.env = {"PATH=/usr/bin:/bin"};
+    xsession::Child app(launch);
+    const auto status = app.waitExit(std::chrono::seconds(20));  // only a hang takes this long
     Outcome result;
-    // stderr is small; read stdout first, then stderr, then reap.
-    result.out = readAll(out[0]);
-    result.err = readAll(err[0]);
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (status && status->exited) result.status = status->code;
+    result.out = app.out();
+    result.err = app.err();
     return result;
 }
 
@@ -67,12 +48,8 @@ std::vector<std::string> entries(const fs::path& dir) {
 
 class ProgramTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/program-test-XXXXXX";
-        dir_ = mkdtemp(name);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    ScratchDir scratch_;
+    const fs::path& dir_ = scratch_.path();  // the program's working folder
 };
 
 const std::string kOpenFailure = "\nError opening file :captions.txt";

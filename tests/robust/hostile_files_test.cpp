@@ -58,7 +58,7 @@ class HostileFile : public testing::TestWithParam<Hostile> {};
 
 TEST_P(HostileFile, StartsOrFailsCleanlyAndChangesNothing) {
     const Hostile& h = GetParam();
-    robust::ScratchDir dir;
+    ScratchDir dir;
     h.make(dir.path());
     const robust::FolderState before = robust::folderState(dir.path());
 
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFile, testing::ValuesIn(kHostile),
 // A long file still shows its first lines: the crawl is drawn from the rows
 // read before the table filled up.
 TEST(HostileFileText, HundredThousandLinesShowText) {
-    robust::ScratchDir dir;
+    ScratchDir dir;
     manyLines(dir.path());
     xsession::Launch launch = robust::programIn(dir.path());
     xsession::Child app(launch);

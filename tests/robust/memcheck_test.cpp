@@ -62,7 +62,7 @@ TEST(Memcheck, FullTableNoInvalidAccessNoLeakOfOurs) {
     GTEST_SKIP() << "memcheck cannot run a program built with AddressSanitizer";
 #endif
     if (!haveValgrind()) GTEST_SKIP() << "valgrind is not installed";
-    robust::ScratchDir dir;
+    ScratchDir dir;
     dir.write("captions.txt", robust::fullTable());
     const fs::path log = dir.path() / "memcheck.log";
 

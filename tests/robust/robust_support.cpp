@@ -12,23 +12,6 @@ namespace robust {
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
-    char name[] = "/tmp/robust-test-XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    path_ = name;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-fs::path ScratchDir::write(const std::string& name, const std::string& bytes) const {
-    const fs::path p = path_ / name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-}
-
 namespace {
 
 EntryState entryState(const fs::path& p) {

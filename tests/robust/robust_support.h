@@ -1,6 +1,5 @@
-// Shared pieces of the robustness tests: a scratch folder, a record of what
-// a folder holds, caption text of a full table, and settings from the
-// environment.
+// Shared pieces of the robustness tests: a record of what a folder holds,
+// caption text of a full table, and settings from the environment.
 #pragma once
 
 #include <chrono>
@@ -9,23 +8,10 @@
 #include <map>
 #include <string>
 
+#include "scratch_dir.h"
 #include "x_session.h"
 
 namespace robust {
-
-// A fresh folder under /tmp, removed with everything in it at the end.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path write(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::filesystem::path path_;
-};
 
 // What an entry of a folder is, for telling whether anything changed.
 struct EntryState {

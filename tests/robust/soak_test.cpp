@@ -22,7 +22,7 @@ TEST(Soak, ResidentMemoryStaysFlat) {
     GTEST_SKIP() << "AddressSanitizer's quarantine grows the resident memory by design";
 #endif
     const auto length = robust::secondsSetting("TOLVAREN_SOAK_SECONDS", 60);
-    robust::ScratchDir dir;
+    ScratchDir dir;
     dir.write("captions.txt", robust::fullTable());
     xsession::Launch launch = robust::programIn(dir.path());
     xsession::Child app(launch);

@@ -4,18 +4,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <X11/keysym.h>
 
+#include "scratch_dir.h"
 #include "x_session.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using xsession::Box;
 using xsession::Image;
@@ -59,23 +58,17 @@ bool textInView(const Image& image) {
 
 class WindowTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/window-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
     void TearDown() override {
         app_.reset();  // kills the program if a test left it running
-        fs::remove_all(dir_);
     }
 
     // Starts the program on `captions` and waits for its window.
     void start(const std::string& captions, const std::vector<std::string>& args = {}) {
-        std::ofstream(dir_ / "captions.txt", std::ios::binary) << captions;
+        dir_.write("captions.txt", captions);
         xsession::Launch launch;
         launch.program = TOLVAREN_EXECUTABLE;
         launch.args = args;
-        launch.workingDir = dir_;
+        launch.workingDir = dir_.path();
         app_ = std::make_unique<xsession::Child>(launch);
         window_ = x_.waitForWindow(kTitle, app_->pid(), kHang);
     }
@@ -92,7 +85,7 @@ protected:
         return x_.waitForNewFrames(window_, 3, kHang);
     }
 
-    fs::path dir_;
+    ScratchDir dir_;  // the program's working folder, holding captions.txt
     xsession::XDisplay x_;
     std::unique_ptr<xsession::Child> app_;
     Window window_ = 0;

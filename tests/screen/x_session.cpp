@@ -120,11 +120,8 @@ int shiftOf(unsigned long mask) {
 // ---------------------------------------------------------------- Child
 
 Child::Child(const Launch& launch) {
-    char dirTemplate[] = "/tmp/x-session-XXXXXX";
-    if (mkdtemp(dirTemplate) == nullptr) throw Error("cannot make a temporary directory");
-    dir_ = dirTemplate;
-    const std::string outPath = dir_ / "stdout";
-    const std::string errPath = dir_ / "stderr";
+    const std::string outPath = files_.path() / "stdout";
+    const std::string errPath = files_.path() / "stderr";
 
     // Everything the child needs is built before fork.
     std::vector<std::string> argv = launch.wrapper;
@@ -159,8 +156,6 @@ Child::~Child() {
     } catch (const Error&) {
         // A child that outlives SIGKILL is the kernel's affair; the files still go.
     }
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
 }
 
 bool Child::running() {
@@ -181,8 +176,8 @@ ExitStatus Child::stop(int sig, milliseconds timeout) {
     return *status_;
 }
 
-std::string Child::out() const { return readFile(dir_ / "stdout"); }
-std::string Child::err() const { return readFile(dir_ / "stderr"); }
+std::string Child::out() const { return readFile(files_.path() / "stdout"); }
+std::string Child::err() const { return readFile(files_.path() / "stderr"); }
 
 // ---------------------------------------------------------------- pixels
 

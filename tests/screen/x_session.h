@@ -48,6 +48,8 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include "scratch_dir.h"
+
 namespace xsession {
 
 using std::chrono::milliseconds;
@@ -101,7 +103,7 @@ public:
 private:
     pid_t pid_ = -1;
     std::optional<ExitStatus> status_;
-    std::filesystem::path dir_;  // stdout and stderr files
+    ScratchDir files_;  // holds the stdout and stderr files
 };
 
 // ---------------------------------------------------------------- pixels
