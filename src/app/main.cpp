@@ -13,11 +13,8 @@ namespace {
 
 constexpr const char* kCaptionFile = "captions.txt";  // read from the working directory
 constexpr const char* kWindowTitle = "Tolvaren scroller";
-constexpr unsigned int kDisplayMode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH;
 constexpr int kWindowWidth = 800;   // pixels, at first
 constexpr int kWindowHeight = 400;  // pixels, at first
-
-static_assert(kDisplayMode == 18, "RGB, double-buffered, with a depth buffer, nothing else");
 
 }  // namespace
 
@@ -30,7 +27,7 @@ int main() {
     int toolkitArgCount = 1;
     glutInit(&toolkitArgCount, toolkitArgs);
 
-    glutInitDisplayMode(kDisplayMode);
+    glutInitDisplayMode(kCrawlDisplayMode);
     glutInitWindowSize(kWindowWidth, kWindowHeight);
     glutCreateWindow(kWindowTitle);
     setUpCrawlGraphics();

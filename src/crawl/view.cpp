@@ -27,6 +27,8 @@ constexpr int kRowPitch = 200;    // font units between rows
 
 constexpr float kLineWidth = 3.0f;  // pixels
 
+static_assert(kCrawlDisplayMode == (GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH), "the display mode the toolkit names");
+
 // The byte as the font wants it: a signed char widened, so 0x80..0xFF are -128..-1.
 int strokeCode(unsigned char byte) {
     return static_cast<int>(static_cast<signed char>(byte));

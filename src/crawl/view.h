@@ -4,6 +4,10 @@
 // and crawlState and changes neither; idleStep alone moves the crawl.
 #pragma once
 
+// The crawl's window: RGB, double-buffered, with a depth buffer, and nothing
+// else (GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH).
+constexpr unsigned int kCrawlDisplayMode = 18;
+
 // The GL state that holds for the whole run: opaque black clear colour and
 // 3-pixel lines. Called once, with the window's context current.
 void setUpCrawlGraphics();

@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include <GL/freeglut.h>
 #include <png.h>
 
 #include "captions/captions.h"
+#include "crawl/capture.h"
 #include "crawl/clock.h"
-#include "crawl/view.h"
 
 namespace {
 
@@ -32,12 +31,6 @@ struct Options {
     std::string strip;        // empty: no strip
     int width = 800;
     int height = 400;
-};
-
-// An RGB picture, rows from the top.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -90,34 +83,7 @@ Options parseOptions(int argc, char** argv) {
     return o;
 }
 
-void openWindow(int width, int height) {
-    char name[] = "snapshot";
-    char* args[] = {name, nullptr};
-    int count = 1;
-    glutInit(&count, args);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);  // as the program's window
-    glutInitWindowSize(width, height);
-    glutCreateWindow(name);
-    setUpCrawlGraphics();
-}
-
-// The frame at crawlState, read back from the back buffer.
-Picture drawFrame(int width, int height) {
-    reshapeView(width, height);
-    renderFrame();
-    Picture p{width, height, std::vector<unsigned char>(static_cast<std::size_t>(width * height * 3))};
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    std::vector<unsigned char> bottomUp(p.rgb.size());
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    for (int y = 0; y < height; ++y)
-        std::copy_n(&bottomUp[static_cast<std::size_t>(height - 1 - y) * rowBytes], rowBytes,
-                    &p.rgb[static_cast<std::size_t>(y) * rowBytes]);
-    return p;
-}
-
-void writePng(const std::string& path, const Picture& p) {
+void writePng(const std::string& path, const RgbFrame& p) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) fail("cannot write " + path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -135,9 +101,9 @@ void writePng(const std::string& path, const Picture& p) {
 }
 
 // The frames one below the other, a grey gap between each two.
-Picture stack(const std::vector<Picture>& frames) {
-    Picture s{frames[0].width, 0, {}};
-    for (const Picture& f : frames) {
+RgbFrame stack(const std::vector<RgbFrame>& frames) {
+    RgbFrame s{frames[0].width, 0, {}};
+    for (const RgbFrame& f : frames) {
         if (!s.rgb.empty()) s.rgb.insert(s.rgb.end(), static_cast<std::size_t>(kGap * s.width * 3), kGapGrey);
         s.rgb.insert(s.rgb.end(), f.rgb.begin(), f.rgb.end());
     }
@@ -150,13 +116,13 @@ Picture stack(const std::vector<Picture>& frames) {
 int main(int argc, char** argv) {
     const Options o = parseOptions(argc, argv);
     if (!readCaptionFile(o.captions.c_str(), captionTable)) fail("cannot open " + o.captions);
-    openWindow(o.width, o.height);
+    openCrawlWindow("snapshot", o.width, o.height);
 
-    std::vector<Picture> frames;
+    std::vector<RgbFrame> frames;
     long tick = 0;
     for (long target : o.ticks) {
         for (; tick < target; ++tick) advanceCrawl(crawlState);
-        frames.push_back(drawFrame(o.width, o.height));
+        frames.push_back(captureCrawlFrame(o.width, o.height));
         writePng(o.outDir + "/tick-" + std::to_string(target) + ".png", frames.back());
         std::printf("tick %ld: position %.3f\n", target, static_cast<double>(crawlState.position));
     }

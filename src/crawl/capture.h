@@ -1,0 +1,36 @@
+// The crawl drawn outside the program: a window set up as the program sets
+// up its own, and frames of any size read back as RGB pictures.
+//
+// The snapshot tool, the frame tests, the frame benchmark and the video
+// recorder all draw through here, so each shows exactly what the program's
+// own renderFrame draws. Needs a display for the GL context ($DISPLAY).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// An RGB picture, 3 bytes a pixel, rows from the top.
+struct RgbFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;  // width * height * 3 bytes
+};
+
+// Sets up the toolkit with `name` as the program name (and no other
+// argument) and opens a window of width x height titled `name`, with the
+// program's display mode and the crawl's fixed GL state. Its context is the
+// current one afterwards. The toolkit can be set up once in a process: a
+// second call does nothing.
+void openCrawlWindow(const char* name, int width, int height);
+
+// Draws the frame at crawlState at width x height, as the program's display
+// callback would in a window of that size, and reads it back. The frame is
+// drawn off-screen (a framebuffer object of that size), so it may be larger
+// than the window or the screen and nothing on the screen can cover it.
+// Needs openCrawlWindow first.
+RgbFrame captureCrawlFrame(int width, int height);
+
+// Makes the off-screen frame of width x height the target of drawing (as
+// captureCrawlFrame does) and the view that size, without drawing: for
+// callers that draw with renderFrame themselves, e.g. inside a GL query.
+void targetCrawlFrame(int width, int height);
