@@ -3,6 +3,6 @@
 #   scripts/build.sh [CMAKE_OPTION...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh build test bench tools
 cmake -S . -B build -DTOLVAREN_WERROR=ON "$@"
 cmake --build build -j"$(nproc)"

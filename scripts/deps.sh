@@ -1,20 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
-# Does nothing when all of them are already there; uses sudo when not root.
+# Installs the Debian packages that a purpose needs, only those missing;
+# runs apt-get update first and uses sudo when not root.
+#   scripts/deps.sh PURPOSE...
+# Purposes:
+#   build     compile the program and run it
+#   test      build and run the test suite under a private X server
+#   sanitize  the test suite built with AddressSanitizer and UBSan (clang's runtime)
+#   fuzz      the caption loader's fuzzer (clang, libFuzzer)
+#   bench     the benchmarks
+#   tools     the snapshot tool and the README's pictures
+#   package   the Debian package and its checks
+#   windows   the Windows build (MinGW-w64) and its tests under Wine
+#   record    the video recorder (FFmpeg's libraries)
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config
-  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libx11-dev
-  libxtst-dev libxcomposite-dev libxres-dev x11-apps
-  xvfb x11-utils xdotool
-  clang libclang-rt-dev valgrind
+declare -A lists=(
+  [build]="g++ make cmake libgl-dev libglu1-mesa-dev freeglut3-dev"
+  [test]="libgtest-dev xvfb libgl1-mesa-dri libx11-dev libxtst-dev libxcomposite-dev libxres-dev valgrind"
+  [sanitize]="clang libclang-rt-dev"
+  [fuzz]="clang libclang-rt-dev"
+  [bench]="libbenchmark-dev xvfb libgl1-mesa-dri libx11-dev"
+  [tools]="libpng-dev libgif-dev xvfb libgl1-mesa-dri"
+  [package]="dpkg-dev file lintian"
+  [windows]="g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip"
+  [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libavutil-dev"
 )
 
+[ $# -gt 0 ] || { echo "usage: scripts/deps.sh PURPOSE... (${!lists[*]})" >&2; exit 2; }
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+for purpose in "$@"; do
+  [ -n "${lists[$purpose]+set}" ] || { echo "deps.sh: no purpose '$purpose' (${!lists[*]})" >&2; exit 2; }
+  for p in ${lists[$purpose]}; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -4,7 +4,7 @@
 # Xvfb. Any sanitizer report fails the test it comes from.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh build test sanitize
 # The benchmarks and tools run no tests; leave them out of this build.
 cmake -S . -B build-sanitize -DTOLVAREN_SANITIZE=ON -DTOLVAREN_WERROR=ON \
   -DTOLVAREN_BENCHMARKS=OFF -DTOLVAREN_TOOLS=OFF >/dev/null
