@@ -25,6 +25,23 @@ constexpr unsigned char kCr = 0x0D;   // with LF after it, ends a line too
 constexpr unsigned char kSub = 0x1A;  // ends the data
 constexpr std::size_t kReadBlockSize = 4096;  // bytes per read of the file
 
+// The file is read as it is stored, by this loader's rules alone; each flag
+// is given only where the system has it.
+constexpr int kOpenFlags = O_RDONLY
+#ifdef O_BINARY
+    | O_BINARY     // Windows' text mode would turn CR LF into LF and end at Ctrl-Z itself
+#endif
+#ifdef O_CLOEXEC
+    | O_CLOEXEC    // no child process inherits the file
+#endif
+#ifdef O_NOINHERIT
+    | O_NOINHERIT  // the same on Windows
+#endif
+#ifdef O_NOCTTY
+    | O_NOCTTY     // a terminal named captions.txt does not become ours
+#endif
+    ;
+
 static_assert(kMaxCaptionChars == 79, "a row holds 79 characters and its zero");
 
 bool tableFull(const CaptionReader& reader) {
@@ -96,9 +113,10 @@ void endCaptions(CaptionReader& reader, CaptionTable& table) {
 }
 
 bool readCaptionFile(const char* fileName, CaptionTable& table) {
-    const int fd = open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = open(fileName, kOpenFlags);
     if (fd < 0) return false;
     // Opening a directory for reading succeeds on Linux; only its reads fail.
+    // Windows refuses the open itself.
     struct stat info;
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         close(fd);
@@ -121,6 +139,7 @@ bool readCaptionFile(const char* fileName, CaptionTable& table) {
 void loadCaptions(const char* fileName) {
     if (readCaptionFile(fileName, captionTable)) return;
     // Standard output is flushed by exit; the message has no line end after the name.
+    // It is a text stream, so on Windows the leading line end arrives as CR LF.
     std::fputs("\nError opening file :", stdout);
     std::fputs(fileName, stdout);
     std::exit(1);
