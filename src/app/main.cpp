@@ -9,6 +9,15 @@
 #include "captions/captions.h"
 #include "crawl/view.h"
 
+// On Windows the toolkit's header turns glutInit and glutCreateWindow below
+// into __glutInitWithExit(..., exit) and __glutCreateWindowWithExit(title,
+// exit): closing the window then ends the process through the exit of this
+// program's own C runtime (not that of a freeglut DLL), so exit processing
+// runs and standard output is flushed as on Linux.
+#if defined(_WIN32) && defined(GLUT_DISABLE_ATEXIT_HACK)
+#error "the window must be created through __glutCreateWindowWithExit with exit"
+#endif
+
 namespace {
 
 constexpr const char* kCaptionFile = "captions.txt";  // read from the working directory
