@@ -6,8 +6,12 @@
 // program shows a frame the window's area still shows the backdrop, and the
 // first swap paints it all over. So: start -> window mapped -> no backdrop
 // left in the window (first frame) -> first yellow pixel (first text).
+// Then the window is asked to close (WM_DELETE_WINDOW) and the time to the
+// process's end is taken too.
 // Needs a display (scripts/with-xvfb.sh); TOLVAREN_BENCH_STARTS sets how
-// many starts the median is taken over.
+// many starts the median is taken over. TOLVAREN_BENCH_PROGRAM names another
+// build of the program to start, and TOLVAREN_BENCH_WRAPPER a command put in
+// front of it, words split at spaces (the Windows build: the path of wine64).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,18 @@ double now() {
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
+// The command that starts the program: the wrapper's words, then the program.
+std::vector<std::string> programCommand() {
+    std::vector<std::string> command;
+    if (const char* wrapper = std::getenv("TOLVAREN_BENCH_WRAPPER")) {
+        std::istringstream words(wrapper);
+        for (std::string word; words >> word;) command.push_back(word);
+    }
+    const char* program = std::getenv("TOLVAREN_BENCH_PROGRAM");
+    command.push_back(program && *program ? program : TOLVAREN_EXECUTABLE);
+    return command;
+}
+
 void writeCaptions(const fs::path& dir, int rows) {
     std::ofstream captions(dir / "captions.txt");
     for (int i = 0; i < rows; ++i) captions << sampleRow(i, 60) << '\n';
@@ -54,7 +71,11 @@ pid_t spawn(const fs::path& dir, const char* extraEnv = nullptr, int errFd = -1)
         if (chdir(dir.c_str()) != 0) _exit(127);
         if (extraEnv) putenv(const_cast<char*>(extraEnv));
         if (errFd >= 0) dup2(errFd, 2);
-        execl(TOLVAREN_EXECUTABLE, TOLVAREN_EXECUTABLE, static_cast<char*>(nullptr));
+        std::vector<std::string> command = programCommand();
+        std::vector<char*> argv;
+        for (std::string& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     return pid;
@@ -72,6 +93,8 @@ struct Start {
     double mapped = -1;      // seconds from fork to the window's MapNotify
     double firstFrame = -1;  // ... to no backdrop left in the window
     double firstText = -1;   // ... to the first yellow pixel
+    double closed = -1;      // seconds from WM_DELETE_WINDOW to the process's end
+    int exitCode = -1;       // its exit status then; -1: it did not exit in time
 };
 
 // What the window's area shows right now.
@@ -156,20 +179,51 @@ public:
                 break;
             }
         }
-        stop(pid);
+        if (w && s.firstText >= 0) closeAndWait(w, pid, s);
+        else stop(pid);
         return s;
     }
 
 private:
     // The top-level window mapped since the start, if one is, without blocking.
+    // Windows of one pixel are not the program's own: Wine keeps helpers of
+    // that size beside it.
     Window mappedWindow() {
         while (XPending(dpy_)) {
             XEvent e;
             XNextEvent(dpy_, &e);
-            if (e.type == MapNotify && e.xmap.window != backdrop_) return e.xmap.window;
+            if (e.type != MapNotify || e.xmap.window == backdrop_) continue;
+            XWindowAttributes a;
+            if (XGetWindowAttributes(dpy_, e.xmap.window, &a) && a.width > 1 && a.height > 1)
+                return e.xmap.window;
         }
         usleep(200);
         return 0;
+    }
+
+    // Asks the window to close, as a window manager does, and waits for the
+    // process's end.
+    void closeAndWait(Window w, pid_t pid, Start& s) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy_, w, False, NoEventMask, &e);
+        XSync(dpy_, False);
+        const double t0 = now();
+        while (now() - t0 < kGiveUpSeconds) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                s.closed = now() - t0;
+                s.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return;
+            }
+            usleep(1000);
+        }
+        stop(pid);
     }
 
     Display* dpy_;
@@ -192,8 +246,8 @@ double median(std::vector<double> v) {
 
 void startToFirstFrame(benchmark::State& state, Display* dpy) {
     Harness harness(dpy);
-    std::vector<double> mapped, firstFrame, firstText;
-    int backdropSeen = 0, looks = 0;
+    std::vector<double> mapped, firstFrame, firstText, closed;
+    int backdropSeen = 0, looks = 0, cleanExits = 0;
     double lookTime = 0;
     for (auto _ : state) {
         const Start s = harness.run();
@@ -207,6 +261,8 @@ void startToFirstFrame(benchmark::State& state, Display* dpy) {
         mapped.push_back(s.mapped);
         firstFrame.push_back(s.firstFrame);
         firstText.push_back(s.firstText);
+        if (s.closed >= 0) closed.push_back(s.closed);
+        cleanExits += s.exitCode == 0;
         state.SetIterationTime(s.firstFrame);
     }
     state.counters["starts"] = static_cast<double>(firstFrame.size());
@@ -219,6 +275,9 @@ void startToFirstFrame(benchmark::State& state, Display* dpy) {
     state.counters["first_frame_ms_min"] = 1e3 * *std::min_element(firstFrame.begin(), firstFrame.end());
     state.counters["first_frame_ms_max"] = 1e3 * *std::max_element(firstFrame.begin(), firstFrame.end());
     state.counters["first_text_ms_median"] = 1e3 * median(firstText);
+    // Closing: the starts that ended with status 0 after WM_DELETE_WINDOW.
+    state.counters["clean_exits"] = cleanExits;
+    if (!closed.empty()) state.counters["close_to_exit_ms_median"] = 1e3 * median(closed);
 }
 
 // The peak resident memory of a running process, from the kernel's tally.
@@ -235,10 +294,14 @@ double peakResidentKiB(pid_t pid) {
 
 // Frames a second of the real program, as the toolkit itself counts them
 // (GLUT_FPS), in its first seconds, with `rows` rows of 60 characters.
+// Rows 0 stands for the sample captions.txt that comes with the program.
 void realProgramFps(benchmark::State& state) {
     constexpr int kReportMs = 250;  // one toolkit report each
     ScratchDir dir;
-    writeCaptions(dir.path(), static_cast<int>(state.range(0)));
+    if (state.range(0) == 0)
+        fs::copy_file(TOLVAREN_SAMPLE_CAPTIONS, dir.path() / "captions.txt");
+    else
+        writeCaptions(dir.path(), static_cast<int>(state.range(0)));
     std::vector<double> fps;
     double peakKiB = 0;
     for (auto _ : state) {
@@ -272,6 +335,8 @@ void realProgramFps(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // A window that goes while we look at it is no reason to end.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         std::fprintf(stderr, "startup_bench: cannot open the display; run it under scripts/with-xvfb.sh\n");
@@ -282,6 +347,8 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("real_program_fps", realProgramFps)
+        ->ArgName("rows")
+        ->Arg(0)
         ->Arg(3)
         ->Arg(200)
         ->Iterations(1)

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs a command with Wine set up for it, and stops Wine afterwards: a
+# private WINEPREFIX (build-windows/wine-prefix unless WINEPREFIX is set;
+# created on first use), WINEDEBUG=-all, and one wineserver that serves
+# every Wine process of the command on the command's DISPLAY. Run it inside
+# scripts/with-xvfb.sh for anything that opens a window. The command's
+# status is ours.
+#   scripts/with-wine.sh COMMAND [ARG...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+export WINEPREFIX=${WINEPREFIX:-$root/build-windows/wine-prefix}
+export WINEDEBUG=-all
+# Wine's own command to start programs and to find the prefix' server.
+export WINE=$wine WINESERVER=$wineserver
+
+mkdir -p "$(dirname "$WINEPREFIX")"
+# A server left from an earlier run may serve another display: stop it.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  # No Wine installation of 32-bit programs here: its complaint is noise.
+  "$wine" wineboot -i 2>&1 | grep -v -e 'syswow64' -e 'has been updated' -e 'created the configuration' >&2 || true
+  "$wineserver" -w
+fi
+
+# Persistent until killed: every start in the run finds it up.
+"$wineserver" -p
+stop_wine() { "$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true; }
+trap stop_wine EXIT
+
+status=0
+"$@" || status=$?
+exit "$status"
