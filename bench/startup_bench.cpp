@@ -9,29 +9,30 @@
 // Then the window is asked to close (WM_DELETE_WINDOW) and the time to the
 // process's end is taken too.
 // Needs a display (scripts/with-xvfb.sh); TOLVAREN_BENCH_STARTS sets how
-// many starts the median is taken over. TOLVAREN_BENCH_PROGRAM names another
-// build of the program to start, and TOLVAREN_BENCH_WRAPPER a command put in
-// front of it, words split at spaces (the Windows build: the path of wine64).
+// many starts the median is taken over; TOLVAREN_PROGRAM and
+// TOLVAREN_PROGRAM_WRAPPER start another build (the Windows one under Wine).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "process_state.h"
+#include "program.h"
 #include "sample_rows.h"
-#include "scratch_dir.h"
+#include "settings.h"
 
 namespace {
 
@@ -46,44 +47,9 @@ double now() {
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-// The command that starts the program: the wrapper's words, then the program.
-std::vector<std::string> programCommand() {
-    std::vector<std::string> command;
-    if (const char* wrapper = std::getenv("TOLVAREN_BENCH_WRAPPER")) {
-        std::istringstream words(wrapper);
-        for (std::string word; words >> word;) command.push_back(word);
-    }
-    const char* program = std::getenv("TOLVAREN_BENCH_PROGRAM");
-    command.push_back(program && *program ? program : TOLVAREN_EXECUTABLE);
-    return command;
-}
-
 void writeCaptions(const fs::path& dir, int rows) {
     std::ofstream captions(dir / "captions.txt");
     for (int i = 0; i < rows; ++i) captions << sampleRow(i, 60) << '\n';
-}
-
-// Starts the program in `dir` with the environment given plus ours;
-// standard error goes to `errFd` when that is not -1.
-pid_t spawn(const fs::path& dir, const char* extraEnv = nullptr, int errFd = -1) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        if (extraEnv) putenv(const_cast<char*>(extraEnv));
-        if (errFd >= 0) dup2(errFd, 2);
-        std::vector<std::string> command = programCommand();
-        std::vector<char*> argv;
-        for (std::string& word : command) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
 }
 
 struct Start {
@@ -94,7 +60,7 @@ struct Start {
     double firstFrame = -1;  // ... to no backdrop left in the window
     double firstText = -1;   // ... to the first yellow pixel
     double closed = -1;      // seconds from WM_DELETE_WINDOW to the process's end
-    int exitCode = -1;       // its exit status then; -1: it did not exit in time
+    bool cleanExit = false;  // it then ended with status 0
 };
 
 // What the window's area shows right now.
@@ -158,7 +124,7 @@ public:
         XSync(dpy_, True);  // drop the events of earlier starts
         Start s;
         const double t0 = now();
-        const pid_t pid = spawn(dir_.path());
+        support::Child app(support::programIn(dir_.path()));
         Window w = 0;
         while (now() - t0 < kGiveUpSeconds) {
             if (!w) {
@@ -179,8 +145,8 @@ public:
                 break;
             }
         }
-        if (w && s.firstText >= 0) closeAndWait(w, pid, s);
-        else stop(pid);
+        if (s.firstText >= 0) closeAndWait(w, app, s);
+        app.stop(SIGTERM);  // a program that did not end in time
         return s;
     }
 
@@ -203,7 +169,7 @@ private:
 
     // Asks the window to close, as a window manager does, and waits for the
     // process's end.
-    void closeAndWait(Window w, pid_t pid, Start& s) {
+    void closeAndWait(Window w, support::Child& app, Start& s) {
         XEvent e{};
         e.xclient.type = ClientMessage;
         e.xclient.window = w;
@@ -214,16 +180,10 @@ private:
         XSendEvent(dpy_, w, False, NoEventMask, &e);
         XSync(dpy_, False);
         const double t0 = now();
-        while (now() - t0 < kGiveUpSeconds) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                s.closed = now() - t0;
-                s.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                return;
-            }
-            usleep(1000);
-        }
-        stop(pid);
+        const std::optional<support::ExitStatus> end = app.waitExit(support::kHang);
+        if (!end) return;
+        s.closed = now() - t0;
+        s.cleanExit = end->exited && end->code == 0;
     }
 
     Display* dpy_;
@@ -232,11 +192,7 @@ private:
     ScratchDir dir_;  // the program's working folder
 };
 
-int startsWanted() {
-    const char* text = std::getenv("TOLVAREN_BENCH_STARTS");
-    const int n = text ? std::atoi(text) : 0;
-    return n > 0 ? n : 9;
-}
+int startsWanted() { return static_cast<int>(std::max<std::uint64_t>(1, numberSetting("TOLVAREN_BENCH_STARTS", 9))); }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -262,7 +218,7 @@ void startToFirstFrame(benchmark::State& state, Display* dpy) {
         firstFrame.push_back(s.firstFrame);
         firstText.push_back(s.firstText);
         if (s.closed >= 0) closed.push_back(s.closed);
-        cleanExits += s.exitCode == 0;
+        cleanExits += s.cleanExit;
         state.SetIterationTime(s.firstFrame);
     }
     state.counters["starts"] = static_cast<double>(firstFrame.size());
@@ -280,47 +236,37 @@ void startToFirstFrame(benchmark::State& state, Display* dpy) {
     if (!closed.empty()) state.counters["close_to_exit_ms_median"] = 1e3 * median(closed);
 }
 
-// The peak resident memory of a running process, from the kernel's tally.
-double peakResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    double kib = 0;
-    while (status >> key) {
-        if (key == "VmHWM:") status >> kib;
-        status.ignore(1 << 10, '\n');
-    }
-    return kib;
-}
-
 // Frames a second of the real program, as the toolkit itself counts them
-// (GLUT_FPS), in its first seconds, with `rows` rows of 60 characters.
-// Rows 0 stands for the sample captions.txt that comes with the program.
+// (GLUT_FPS), in its first seconds, with `rows` rows of 60 characters; rows
+// 0 stands for the sample captions.txt that comes with the program.
 void realProgramFps(benchmark::State& state) {
     constexpr int kReportMs = 250;  // one toolkit report each
     ScratchDir dir;
     if (state.range(0) == 0)
-        fs::copy_file(TOLVAREN_SAMPLE_CAPTIONS, dir.path() / "captions.txt");
+        fs::copy_file(support::sampleCaptions(), dir.path() / "captions.txt");
     else
         writeCaptions(dir.path(), static_cast<int>(state.range(0)));
     std::vector<double> fps;
     double peakKiB = 0;
     for (auto _ : state) {
-        int err[2];
-        if (pipe(err) != 0) return state.SkipWithError("no pipe");
-        const std::string env = "GLUT_FPS=" + std::to_string(kReportMs);
-        const pid_t pid = spawn(dir.path(), env.c_str(), err[1]);
-        close(err[1]);
-        FILE* lines = fdopen(err[0], "r");
-        char line[256];
+        support::Launch launch = support::programIn(dir.path());
+        launch.env.push_back("GLUT_FPS=" + std::to_string(kReportMs));
+        support::Child app(launch);
         // The first report includes start-up; the next ones are steady frames.
-        for (int report = 0; report <= startsWanted() && std::fgets(line, sizeof line, lines);) {
-            double rate = 0;
-            if (std::sscanf(line, "freeglut: %*d frames in %*f seconds = %lf FPS", &rate) != 1) continue;
-            if (report++ > 0) fps.push_back(rate);
-        }
-        peakKiB = std::max(peakKiB, peakResidentKiB(pid));
-        stop(pid);
-        std::fclose(lines);
+        std::vector<double> rates;
+        support::pollUntil(std::chrono::seconds(20), [&] {
+            rates.clear();
+            std::istringstream lines(app.err());
+            for (std::string line; std::getline(lines, line);) {
+                double rate = 0;
+                if (std::sscanf(line.c_str(), "freeglut: %*d frames in %*f seconds = %lf FPS", &rate) == 1)
+                    rates.push_back(rate);
+            }
+            return static_cast<int>(rates.size()) > startsWanted() || !app.running();
+        });
+        peakKiB = std::max(peakKiB, static_cast<double>(support::peakResidentKiB(app.pid())));
+        app.stop(SIGTERM);
+        if (!rates.empty()) fps.insert(fps.end(), rates.begin() + 1, rates.end());
     }
     if (fps.empty()) return state.SkipWithError("the toolkit reported no frame rate");
     state.counters["report_ms"] = kReportMs;
