@@ -25,8 +25,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wineserver" -w
 fi
 
-# Persistent until killed: every start in the run finds it up.
+# Persistent until killed: every start in the run finds it up. Wine's own
+# services start now, with no pipe of the command's: they live as long as
+# the server, and a pipe they held would never reach its end (ctest and
+# gtest_discover_tests read the test programs' output through pipes).
 "$wineserver" -p
+"$wine" wineboot </dev/null >/dev/null 2>&1
 stop_wine() { "$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true; }
 trap stop_wine EXIT
 

@@ -141,7 +141,7 @@ TEST(CaptionProperty, LoaderGivesTheRowsOfTheWholeDataRule) {
                                     " TOLVAREN_PROPERTY_CASES=" + std::to_string(n + 1) + ")\ninput: " + caption_rules::printable(bytes);
 
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-        ASSERT_TRUE(readCaptionFile(file.c_str(), fileTable())) << context;
+        ASSERT_TRUE(readCaptionFile(file.string().c_str(), fileTable())) << context;
         const std::string fromFile = caption_rules::mismatch(fileTable(), expected);
         ASSERT_TRUE(fromFile.empty()) << "readCaptionFile: " << fromFile << "\n" << context;
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "caption_rules.h"
 #include "scratch_dir.h"
@@ -35,6 +37,9 @@ Rows numberedRows(int count) {
 }
 
 Rows rowsOf(const CaptionTable& table) { return caption_rules::tableRows(table); }
+
+// The loader takes a narrow file name; a path's own form is wide on Windows.
+bool readFile(const fs::path& file, CaptionTable& table) { return readCaptionFile(file.string().c_str(), table); }
 
 // What every filled table must hold, whatever the input.
 void expectWellFormed(const CaptionTable& table) { EXPECT_EQ(caption_rules::tableFault(table), ""); }
@@ -111,7 +116,7 @@ TEST_P(LoaderCase, GivesItsRowsFromAFile) {
     const Case& c = GetParam();
     ScratchDir dir;
     static CaptionTable table;
-    ASSERT_TRUE(readCaptionFile(dir.write("captions.txt", c.bytes).c_str(), table));
+    ASSERT_TRUE(readFile(dir.write("captions.txt", c.bytes), table));
     expectWellFormed(table);
     EXPECT_EQ(rowsOf(table), c.rows);
 }
@@ -129,9 +134,9 @@ TEST(LoaderFile, CrLfAcrossEveryReadBoundary) {
         bytes += "\r\nlast";
         std::string lfOnly = bytes;
         lfOnly.erase(crAt, 1);
-        ASSERT_TRUE(readCaptionFile(dir.write("crlf", bytes).c_str(), table));
+        ASSERT_TRUE(readFile(dir.write("crlf", bytes), table));
         const Rows got = rowsOf(table);
-        ASSERT_TRUE(readCaptionFile(dir.write("lf", lfOnly).c_str(), table));
+        ASSERT_TRUE(readFile(dir.write("lf", lfOnly), table));
         EXPECT_EQ(got, rowsOf(table)) << "CR at " << crAt;
     }
 }
@@ -146,42 +151,59 @@ bool untouched(const CaptionTable& table) {
     return std::all_of(bytes, bytes + sizeof table, [](unsigned char b) { return b == 0x55; });
 }
 
+void expectOpenFailsAndTouchesNothing(const fs::path& file) {
+    SCOPED_TRACE(file.filename().string());
+    static CaptionTable table;
+    fillWithMarks(table);
+    EXPECT_FALSE(readFile(file, table));
+    EXPECT_TRUE(untouched(table));
+}
+
 TEST(LoaderFile, NamesThatCannotBeOpenedFailAndTouchNothing) {
+    ScratchDir dir;
+    fs::create_directory(dir.path() / "folder");
+    for (const char* name : {"missing", "folder"}) expectOpenFailsAndTouchesNothing(dir.path() / name);
+    EXPECT_FALSE(fs::exists(dir.path() / "missing")) << "a missing file must not be created";
+}
+
+TEST(LoaderFile, LinksThatCannotBeOpenedFailAndTouchNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "MinGW's std::filesystem makes no symbolic links, and Windows allows them only with a privilege";
+#else
     ScratchDir dir;
     fs::create_directory(dir.path() / "folder");
     fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
     fs::create_symlink(dir.path() / "loop", dir.path() / "loop");
     fs::create_symlink(dir.path() / "folder", dir.path() / "folder-link");
-    for (const char* name : {"missing", "folder", "dangling", "loop", "folder-link"}) {
-        SCOPED_TRACE(name);
-        static CaptionTable table;
-        fillWithMarks(table);
-        EXPECT_FALSE(readCaptionFile((dir.path() / name).c_str(), table));
-        EXPECT_TRUE(untouched(table));
-    }
-    EXPECT_FALSE(fs::exists(dir.path() / "missing")) << "a missing file must not be created";
+    for (const char* name : {"dangling", "loop", "folder-link"}) expectOpenFailsAndTouchesNothing(dir.path() / name);
     EXPECT_FALSE(fs::exists(dir.path() / "nowhere")) << "a link's target must not be created";
+#endif
 }
 
+#ifndef _WIN32
 // Whether readCaptionFile opens `file` for a user who is not root: root
 // reads any file, so as root the read runs in a child process that has
 // become the unprivileged user nobody.
 bool opensAsUnprivilegedUser(const fs::path& file) {
     static CaptionTable table;
-    if (geteuid() != 0) return readCaptionFile(file.c_str(), table);
+    if (geteuid() != 0) return readFile(file, table);
     constexpr uid_t kNobody = 65534;
     const pid_t pid = fork();
     if (pid == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
-        _exit(readCaptionFile(file.c_str(), table) ? 0 : 1);
+        _exit(readFile(file, table) ? 0 : 1);
     }
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 3) << "could not become an unprivileged user";
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+#endif
 
 TEST(LoaderFile, UnreadableFileFails) {
+#ifdef _WIN32
+    GTEST_SKIP() << "read permission by user id is POSIX's; Windows grants it by access lists";
+#else
     ScratchDir dir;
     const fs::path readable = dir.write("readable.txt", "A\n");
     const fs::path locked = dir.write("captions.txt", "A\n");
@@ -190,18 +212,23 @@ TEST(LoaderFile, UnreadableFileFails) {
                                     fs::perms::others_read | fs::perms::others_exec);
     EXPECT_TRUE(opensAsUnprivilegedUser(readable)) << "the same user reads a file it may read";
     EXPECT_FALSE(opensAsUnprivilegedUser(locked));
+#endif
 }
 
 // A file that never ends is read only until the table is full.
 TEST(LoaderFile, NeverEndingFileFillsTheTableAndStops) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /dev/zero, nor a file that never ends";
+#else
     ScratchDir dir;
     fs::create_symlink("/dev/zero", dir.path() / "zeros");
     static CaptionTable table;
     fillWithMarks(table);
-    ASSERT_TRUE(readCaptionFile((dir.path() / "zeros").c_str(), table));
+    ASSERT_TRUE(readFile(dir.path() / "zeros", table));
     expectWellFormed(table);
     EXPECT_EQ(table.lineCount, kMaxCaptionLines);
     EXPECT_EQ(rowsOf(table), Rows(kMaxCaptionLines, ""));
+#endif
 }
 
 TEST(LoaderFile, ReadingChangesNoFile) {
@@ -209,7 +236,7 @@ TEST(LoaderFile, ReadingChangesNoFile) {
     const fs::path p = dir.write("captions.txt", "A\r\nB\x1a" "C");
     const auto before = fs::last_write_time(p);
     static CaptionTable table;
-    ASSERT_TRUE(readCaptionFile(p.c_str(), table));
+    ASSERT_TRUE(readFile(p, table));
     EXPECT_EQ(rowsOf(table), (Rows{"A", "B"}));
     EXPECT_EQ(fs::last_write_time(p), before);
     EXPECT_EQ(fs::file_size(p), 6u);
