@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# The Windows stage of the tests: builds the Windows program and its zip
-# (scripts/build-windows.sh), cross-builds the unit tests that need no
-# display, and runs them under Wine through ctest, in a private Xvfb with a
-# private Wine prefix. Exits non-zero when anything fails.
-#   scripts/test-windows.sh [CTEST_OPTION...]
+# The Windows stage of the tests, all under Wine in a private Xvfb with a
+# private Wine prefix (build-windows/wine-prefix):
+#   1. builds the Windows program and its zip (scripts/build-windows.sh);
+#   2. cross-builds the unit tests that need no display and runs them
+#      through ctest, Wine being the toolchain's emulator;
+#   3. runs the project's own tests of the real program (its process and
+#      its window, built for Linux in build-dev/) on the Windows program,
+#      started behind Wine through the test support's launcher.
+# Exits non-zero when anything fails.
+#   scripts/test-windows.sh [CTEST_OPTION...]   options for both ctest runs, e.g. -V
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$PWD/build-windows
 tests=$out/unit-tests
+jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
+export WINEPREFIX=${WINEPREFIX:-$out/wine-prefix}
 
 # Runs a step with its output in a log, shown only when the step fails.
 quiet() {
@@ -16,14 +23,36 @@ quiet() {
   "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "test-windows: failed: $*" >&2; return 1; }
 }
 
+# The tests that start the program: its process before any window, and its
+# window. They run from the developers' build.
+program_tests='^(ProgramTest|WindowTest|CommandLines/ArgumentsTest|Shapes/ResizeTest)\.'
+
+# Both test runs, inside the private Xvfb and Wine set up below.
+if [ "${1-}" = --under-wine ]; then
+  shift
+  status=0
+  echo "== Unit tests, cross-built, under Wine"
+  ctest --test-dir "$tests" -j"$jobs" --output-on-failure "$@" || status=1
+  echo "== The Windows program under Wine: its process and its window"
+  # ProgramTest starts the program with an environment of PATH alone, so the
+  # wrapper names Wine's own settings itself.
+  TOLVAREN_PROGRAM="$out/tolvaren-scroller.exe" \
+  TOLVAREN_PROGRAM_WRAPPER="env WINEPREFIX=$WINEPREFIX WINEDEBUG=-all /usr/lib/wine/wine64" \
+    ctest --test-dir build-dev -R "$program_tests" -j"$jobs" --output-on-failure "$@" || status=1
+  exit "$status"
+fi
+
 quiet "$out/logs/build-windows.log" scripts/build-windows.sh
-quiet "$out/logs/deps.log" scripts/deps.sh test  # GoogleTest's source (libgtest-dev), Xvfb
-jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
+# GoogleTest's source (libgtest-dev), Xvfb, and what the developers' build needs.
+quiet "$out/logs/deps.log" scripts/deps.sh build test bench tools
+
 quiet "$out/logs/unit-tests-configure.log" \
   cmake -S . -B "$tests" --toolchain cmake/toolchains/mingw-w64-x86_64.cmake \
   -DCMAKE_FIND_ROOT_PATH="$out/freeglut" \
   -DTOLVAREN_WERROR=ON -DTOLVAREN_TESTS=ON
 quiet "$out/logs/unit-tests-build.log" cmake --build "$tests" -j"$jobs"
-# ctest starts each .exe through the toolchain's emulator, Wine.
-scripts/with-xvfb.sh scripts/with-wine.sh \
-  ctest --test-dir "$tests" -j"$jobs" --output-on-failure "$@"
+
+quiet "$out/logs/dev-configure.log" cmake --preset dev
+quiet "$out/logs/dev-build.log" cmake --build --preset dev -j"$jobs" --target program_test window_test
+
+exec scripts/with-xvfb.sh scripts/with-wine.sh "$PWD/scripts/test-windows.sh" --under-wine "$@"

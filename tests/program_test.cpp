@@ -12,7 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using support::kOpenFailure;
+using support::openFailure;
 
 struct Outcome {
     int status = -1;  // exit status, or -1 when not a normal exit
@@ -63,7 +63,7 @@ TEST_F(ProgramTest, CaptionNamesThatCannotBeOpened) {
         const support::FolderState before = support::folderState(dir_);
         const Outcome r = runIn(dir_);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, kOpenFailure);
+        EXPECT_EQ(r.out, openFailure());
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(support::folderState(dir_), before) << "a file was created or changed";
     }
@@ -74,7 +74,7 @@ TEST_F(ProgramTest, CaptionNamesThatCannotBeOpened) {
 TEST_F(ProgramTest, ArgumentsChangeNothing) {
     const Outcome r = runIn(dir_, {"-display", ":0", "-geometry", "10x10", "other.txt"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kOpenFailure);
+    EXPECT_EQ(r.out, openFailure());
     EXPECT_TRUE(support::folderState(dir_).empty());
 }
 
@@ -86,7 +86,7 @@ TEST_F(ProgramTest, ReadableFileWritesNothingBeforeTheToolkit) {
     const Outcome r = runIn(dir_);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("failed to open display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(support::noDisplayComplaint()), std::string::npos) << r.err;
     EXPECT_EQ(support::folderState(dir_), before);
 }
 

@@ -83,6 +83,21 @@ protected:
         return x_.waitForNewFrames(window_, 3, kHang);
     }
 
+    // The program's top-level windows. Under Wine a Windows program's X
+    // client also holds Wine's own helper windows (its input-method window,
+    // GL surfaces), all of them 1x1: those are not counted.
+    std::vector<Window> ownWindows(pid_t owner) {
+        std::vector<Window> windows = x_.topLevelWindows(owner);
+        if (support::windowsProgram())
+            windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                         [&](Window w) {
+                                             const support::Geometry g = x_.geometry(w);
+                                             return g.width == 1 && g.height == 1;
+                                         }),
+                          windows.end());
+        return windows;
+    }
+
     ScratchDir dir_;  // the program's working folder, holding captions.txt
     support::XDisplay x_;
     std::unique_ptr<support::Child> app_;
@@ -200,7 +215,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramNormally) {
     EXPECT_TRUE(status->exited) << "signal " << status->signal;
     EXPECT_EQ(status->code, 0);
     EXPECT_EQ(app_->out(), "");
-    EXPECT_EQ(app_->err(), "");
+    EXPECT_EQ(app_->err(), support::toolkitStartNoise());
     EXPECT_TRUE(x_.windowsTitled(kProgramTitle, app_->pid()).empty());
 }
 
@@ -225,7 +240,7 @@ class ArgumentsTest : public WindowTest, public testing::WithParamInterface<std:
 TEST_P(ArgumentsTest, OneWindowAt800x400AsAlways) {
     start(blockRows(3), GetParam());
     x_.waitForPicture(window_, support::anyLit, kHang);
-    EXPECT_EQ(x_.topLevelWindows(app_->pid()).size(), 1u) << "one window and no other";
+    EXPECT_EQ(ownWindows(app_->pid()).size(), 1u) << "one window and no other";
     EXPECT_TRUE(x_.viewable(window_));
     const support::Geometry g = x_.geometry(window_);
     EXPECT_EQ(g.width, kWidth);

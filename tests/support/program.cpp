@@ -25,6 +25,23 @@ Launch programIn(const std::filesystem::path& dir) {
     return launch;
 }
 
+bool windowsProgram() {
+    const std::string path = programPath();
+    const std::string suffix = ".exe";
+    return path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string openFailure() { return windowsProgram() ? "\r" + kOpenFailure : kOpenFailure; }
+
+std::string toolkitStartNoise() {
+    if (!windowsProgram()) return "";
+    return "freeglut (tolvaren-scroller): fgPlatformInitialize: CreateDC failed, Screen size info may be incorrect\r\n"
+           "This is quite likely caused by a bad '-display' parameter\r\n";
+}
+
+// Without an X display Wine gives a Windows program no window at all.
+std::string noDisplayComplaint() { return windowsProgram() ? "Failed to create a window" : "failed to open display"; }
+
 std::filesystem::path sampleCaptions() { return textSetting("TOLVAREN_SAMPLE_CAPTIONS", TOLVAREN_SAMPLE_CAPTIONS); }
 
 std::string fullTable(int rows) {

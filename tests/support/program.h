@@ -26,6 +26,24 @@ std::string programPath();
 // e.g. "wine") when that is set.
 Launch programIn(const std::filesystem::path& dir);
 
+// Whether the program under test is a Windows program (its path ends in
+// ".exe"), started behind Wine as the wrapper.
+bool windowsProgram();
+
+// All the program writes when it cannot open the file: kOpenFailure, whose
+// line end arrives as CR LF from a Windows program (standard output is a
+// text stream there).
+std::string openFailure();
+
+// What the toolkit alone writes to stderr on a good start: nothing, but
+// under Wine freeglut's complaint that CreateDC fails for the name of the X
+// display, which Wine hands on to Windows programs in DISPLAY (a Windows
+// desktop sets no DISPLAY).
+std::string toolkitStartNoise();
+
+// A part of what the toolkit writes to stderr when no display can be had.
+std::string noDisplayComplaint();
+
 // The sample caption file that comes with the program: $TOLVAREN_SAMPLE_CAPTIONS
 // when set, else the repository's captions.txt.
 std::filesystem::path sampleCaptions();
