@@ -159,6 +159,9 @@ void XDisplay::paintUndrawn(Window w) {
     check("window attributes");
     const GC gc = XCreateGC(dpy_, w, 0, nullptr);
     XSetForeground(dpy_, gc, a.visual->blue_mask);
+    // Over its child windows too: Wine draws a Windows program's GL into a
+    // child of the window, which would otherwise keep what lay beneath.
+    XSetSubwindowMode(dpy_, gc, IncludeInferiors);
     XFillRectangle(dpy_, w, gc, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
     XFreeGC(dpy_, gc);
     check("paint undrawn");
