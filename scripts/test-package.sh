@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Builds the Debian package into build-package/, checks it with lintian,
+# extracts it into a scratch root (no real install) and runs the installed
+# program there: once with no caption file and no display, once in a window
+# under a private Xvfb on the installed sample captions.
+# Exits non-zero when any check fails; the last line tallies the checks.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh build test package || exit 1
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+passed=0
+failed=0
+
+pass() { passed=$((passed + 1)); echo "package: ok: $1"; }
+fail() { failed=$((failed + 1)); echo "package: FAILED: $1" >&2; }
+# check NAME COMMAND...: one check, passed when COMMAND succeeds.
+check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
+finish() { echo "package: $passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit; }
+
+# The lead's window test of the sample captions, once the test support takes
+# the program and the captions from the environment; until then a stand-in.
+sample_test=OFF
+grep -q 'SampleCaptions' tests/screen/window_test.cpp && sample_test=ON
+
+# A release build as Debian builds packages: hardened, stripped on install,
+# and cpack builds nothing but what the package holds.
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+build() {
+  cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DTOLVAREN_WERROR=ON \
+    -DTOLVAREN_TESTS="$sample_test" -DTOLVAREN_BENCHMARKS=OFF -DTOLVAREN_TOOLS=OFF \
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+    "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security" \
+    "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now" >/dev/null &&
+  cmake --build build-package -j"$jobs" --target package_contents &&
+  rm -f build-package/*.deb &&
+  (cd build-package && cpack -G DEB >/dev/null)
+}
+check "build and cpack -G DEB" build
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
+deb=build-package/tolvaren-scroller_${version}_amd64.deb
+[ -f "$deb" ] || { fail "$deb exists"; finish; }
+
+# lintian: every tag is shown; an error fails the stage.
+lintian_errors() {
+  local report
+  report=$(lintian --pedantic --display-info --info "$deb" 2>/dev/null)
+  [ -z "$report" ] || printf '%s\n' "$report" | grep -v '^N:'
+  ! printf '%s\n' "$report" | grep -q '^E:'
+}
+check "lintian reports no error" lintian_errors
+
+# What the package holds, and the control fields computed or set for it.
+contents() {
+  local want got
+  want=$(printf '%s\n' ./usr/bin/tolvaren-scroller \
+    ./usr/share/doc/tolvaren-scroller/changelog.gz \
+    ./usr/share/doc/tolvaren-scroller/copyright \
+    ./usr/share/doc/tolvaren-scroller/examples/captions.txt \
+    ./usr/share/man/man1/tolvaren-scroller.1.gz)
+  got=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort)
+  [ "$got" = "$want" ] || { diff <(echo "$want") <(echo "$got") >&2; return 1; }
+}
+check "holds the program, its man page and its documents" contents
+fields() {
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  [[ "$depends" == *libglut* && "$depends" == *libc6* ]] &&
+    [ "$(dpkg-deb -f "$deb" Section)" = x11 ] &&
+    [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] &&
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] &&
+    head -1 docs/changelog | grep -qF "tolvaren-scroller ($version) "
+}
+check "Depends from the binary, Section, Maintainer, changelog entry for $version" fields
+
+dpkg-deb -x "$deb" "$root/sys" || { fail "dpkg-deb -x"; finish; }
+program=$root/sys/usr/bin/tolvaren-scroller
+captions=$root/sys/usr/share/doc/tolvaren-scroller/examples/captions.txt
+
+# gzip -9n: no file name or time stamp in the header, and the page reads back.
+man_page() {
+  local gz=$root/sys/usr/share/man/man1/tolvaren-scroller.1.gz
+  [ "$(od -An -tx1 -j3 -N5 "$gz" | tr -d ' ')" = 0000000000 ] &&
+    zcat "$gz" | cmp -s - docs/tolvaren-scroller.1
+}
+check "man page compressed as Debian installs them" man_page
+
+# (a) No caption file, no display: the message on standard output, exactly,
+# and status 1, before any window.
+open_failure() {
+  local dir=$root/empty out
+  mkdir "$dir"
+  out=$(cd "$dir" && env -u DISPLAY timeout 10 "$program" | head -c 200; echo "status ${PIPESTATUS[0]}")
+  [ "$out" = "$(printf '\nError opening file :captions.txtstatus 1')" ] ||
+    { printf 'got: %q\n' "$out" >&2; return 1; }
+}
+check "installed program in an empty folder: the open-failure message, status 1" open_failure
+
+# (b) One window under Xvfb on the installed sample captions.
+if [ "$sample_test" = ON ]; then
+  sample_window() {
+    cmake --build build-package -j"$jobs" --target window_test &&
+    TOLVAREN_PROGRAM=$program TOLVAREN_SAMPLE_CAPTIONS=$captions \
+      scripts/with-xvfb.sh build-package/tests/screen/window_test --gtest_filter='SampleCaptions.*'
+  }
+else
+  # Stand-in: the installed program, started in the folder of the installed
+  # captions, still runs after two seconds and has written nothing.
+  sample_window() {
+    scripts/with-xvfb.sh bash -c '
+      cd "$(dirname "$2")" || exit 1
+      "$1" >"$3/out" 2>&1 & pid=$!
+      sleep 2
+      kill -0 "$pid" 2>/dev/null || { echo "the program ended:" >&2; cat "$3/out" >&2; exit 1; }
+      kill "$pid"; wait "$pid" 2>/dev/null
+      [ ! -s "$3/out" ] || { cat "$3/out" >&2; exit 1; }' sh "$program" "$captions" "$root"
+  }
+fi
+check "installed program shows a window on the installed sample captions" sample_window
+
+finish
