@@ -54,16 +54,17 @@ check "lintian reports no error" lintian_errors
 
 # What the package holds, and the control fields computed or set for it.
 contents() {
-  local want got
-  want=$(printf '%s\n' ./usr/bin/tolvaren-scroller \
-    ./usr/share/doc/tolvaren-scroller/changelog.gz \
-    ./usr/share/doc/tolvaren-scroller/copyright \
-    ./usr/share/doc/tolvaren-scroller/examples/captions.txt \
-    ./usr/share/man/man1/tolvaren-scroller.1.gz)
+  local want got programs=(tolvaren-scroller) p
+  grep -q '^TOLVAREN_RECORDER:BOOL=ON$' build-package/CMakeCache.txt && programs+=(tolvaren-record)
+  want=$(for p in "${programs[@]}"; do echo "./usr/bin/$p"; echo "./usr/share/man/man1/$p.1.gz"; done
+    printf '%s\n' ./usr/share/doc/tolvaren-scroller/changelog.gz \
+      ./usr/share/doc/tolvaren-scroller/copyright \
+      ./usr/share/doc/tolvaren-scroller/examples/captions.txt)
+  want=$(sort <<<"$want")
   got=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort)
   [ "$got" = "$want" ] || { diff <(echo "$want") <(echo "$got") >&2; return 1; }
 }
-check "holds the program, its man page and its documents" contents
+check "holds the programs, their man pages and the documents" contents
 fields() {
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
