@@ -19,12 +19,14 @@
 #include <GL/freeglut.h>
 #include <GL/glext.h>
 #include <X11/Xlib.h>
-#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "captions/captions.h"
+#include "crawl/capture.h"
 #include "crawl/clock.h"
 #include "crawl/view.h"
+#include "process_state.h"
 #include "sample_rows.h"
 
 namespace {
@@ -175,12 +177,6 @@ double threadCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-double peakResidentKiB() {
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss);
-}
-
 void drawFrames(benchmark::State& state, Frame f) {
     crawlState.position = f.position;
     setUpTable(f);
@@ -207,7 +203,7 @@ void drawFrames(benchmark::State& state, Frame f) {
     state.counters["rows_shown"] = static_cast<double>(f.shown.size());
     state.counters["segments_shown"] = static_cast<double>(lines.segments);
     state.counters["line_px"] = lines.length * 3.0;  // 3-pixel lines
-    state.counters["peak_rss_KiB"] = peakResidentKiB();
+    state.counters["peak_rss_KiB"] = static_cast<double>(support::peakResidentKiB(getpid()));
 }
 
 // The same number of colour calls as a frame of `rows` full rows makes,
@@ -233,19 +229,15 @@ bool shownFlag = false;
 void markShown() { shownFlag = true; }
 
 // Opens the window as the program does and waits until it is on screen.
-bool openWindow(int& argc, char** argv) {
-    // Held open until the toolkit has its own connection: Xvfb resets when
-    // its last client leaves, and a connection made during the reset fails.
+bool openWindow() {
+    // Held open until the toolkit has its own connection: an X server that
+    // resets when its last client leaves fails a connection made meanwhile.
     Display* probe = XOpenDisplay(nullptr);
     if (!probe) return false;
-    glutInit(&argc, argv);
+    openCrawlWindow("frame_bench", kWindowWidth, kWindowHeight);
     XCloseDisplay(probe);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(kWindowWidth, kWindowHeight);
-    glutCreateWindow("Tolvaren scroller frame benchmark");
     glutDisplayFunc(markShown);
     while (!shownFlag) glutMainLoopEvent();
-    setUpCrawlGraphics();
     reshapeView(kWindowWidth, kWindowHeight);
     return true;
 }
@@ -321,7 +313,7 @@ void registerFrames() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (!openWindow(argc, argv)) {
+    if (!openWindow()) {
         std::fprintf(stderr, "frame_bench: cannot open the display; run it under scripts/with-xvfb.sh\n");
         return 1;
     }

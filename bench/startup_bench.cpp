@@ -13,20 +13,22 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "process_state.h"
+#include "program.h"
 #include "sample_rows.h"
-#include "scratch_dir.h"
+#include "settings.h"
 
 namespace {
 
@@ -44,25 +46,6 @@ double now() {
 void writeCaptions(const fs::path& dir, int rows) {
     std::ofstream captions(dir / "captions.txt");
     for (int i = 0; i < rows; ++i) captions << sampleRow(i, 60) << '\n';
-}
-
-// Starts the program in `dir` with the environment given plus ours;
-// standard error goes to `errFd` when that is not -1.
-pid_t spawn(const fs::path& dir, const char* extraEnv = nullptr, int errFd = -1) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        if (extraEnv) putenv(const_cast<char*>(extraEnv));
-        if (errFd >= 0) dup2(errFd, 2);
-        execl(TOLVAREN_EXECUTABLE, TOLVAREN_EXECUTABLE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-void stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
 }
 
 struct Start {
@@ -135,7 +118,7 @@ public:
         XSync(dpy_, True);  // drop the events of earlier starts
         Start s;
         const double t0 = now();
-        const pid_t pid = spawn(dir_.path());
+        support::Child app(support::programIn(dir_.path()));
         Window w = 0;
         while (now() - t0 < kGiveUpSeconds) {
             if (!w) {
@@ -156,7 +139,7 @@ public:
                 break;
             }
         }
-        stop(pid);
+        app.stop(SIGTERM);
         return s;
     }
 
@@ -178,11 +161,7 @@ private:
     ScratchDir dir_;  // the program's working folder
 };
 
-int startsWanted() {
-    const char* text = std::getenv("TOLVAREN_BENCH_STARTS");
-    const int n = text ? std::atoi(text) : 0;
-    return n > 0 ? n : 9;
-}
+int startsWanted() { return static_cast<int>(std::max<std::uint64_t>(1, numberSetting("TOLVAREN_BENCH_STARTS", 9))); }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -221,18 +200,6 @@ void startToFirstFrame(benchmark::State& state, Display* dpy) {
     state.counters["first_text_ms_median"] = 1e3 * median(firstText);
 }
 
-// The peak resident memory of a running process, from the kernel's tally.
-double peakResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    double kib = 0;
-    while (status >> key) {
-        if (key == "VmHWM:") status >> kib;
-        status.ignore(1 << 10, '\n');
-    }
-    return kib;
-}
-
 // Frames a second of the real program, as the toolkit itself counts them
 // (GLUT_FPS), in its first seconds, with `rows` rows of 60 characters.
 void realProgramFps(benchmark::State& state) {
@@ -242,22 +209,24 @@ void realProgramFps(benchmark::State& state) {
     std::vector<double> fps;
     double peakKiB = 0;
     for (auto _ : state) {
-        int err[2];
-        if (pipe(err) != 0) return state.SkipWithError("no pipe");
-        const std::string env = "GLUT_FPS=" + std::to_string(kReportMs);
-        const pid_t pid = spawn(dir.path(), env.c_str(), err[1]);
-        close(err[1]);
-        FILE* lines = fdopen(err[0], "r");
-        char line[256];
+        support::Launch launch = support::programIn(dir.path());
+        launch.env.push_back("GLUT_FPS=" + std::to_string(kReportMs));
+        support::Child app(launch);
         // The first report includes start-up; the next ones are steady frames.
-        for (int report = 0; report <= startsWanted() && std::fgets(line, sizeof line, lines);) {
-            double rate = 0;
-            if (std::sscanf(line, "freeglut: %*d frames in %*f seconds = %lf FPS", &rate) != 1) continue;
-            if (report++ > 0) fps.push_back(rate);
-        }
-        peakKiB = std::max(peakKiB, peakResidentKiB(pid));
-        stop(pid);
-        std::fclose(lines);
+        std::vector<double> rates;
+        support::pollUntil(std::chrono::seconds(20), [&] {
+            rates.clear();
+            std::istringstream lines(app.err());
+            for (std::string line; std::getline(lines, line);) {
+                double rate = 0;
+                if (std::sscanf(line.c_str(), "freeglut: %*d frames in %*f seconds = %lf FPS", &rate) == 1)
+                    rates.push_back(rate);
+            }
+            return static_cast<int>(rates.size()) > startsWanted() || !app.running();
+        });
+        peakKiB = std::max(peakKiB, static_cast<double>(support::peakResidentKiB(app.pid())));
+        app.stop(SIGTERM);
+        if (!rates.empty()) fps.insert(fps.end(), rates.begin() + 1, rates.end());
     }
     if (fps.empty()) return state.SkipWithError("the toolkit reported no frame rate");
     state.counters["report_ms"] = kReportMs;

@@ -1,7 +1,7 @@
 // libFuzzer target for the caption loader. The first byte of an input chooses
 // how the rest, the caption file, is cut into blocks; the file is also read
 // whole and through readCaptionFile. Every table must be well formed and hold
-// the rows of the whole-data rule (tests/caption_rules.h); anything else aborts.
+// the rows of the whole-data rule (caption_rules.h); anything else aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "block_feeder.h"
 #include "caption_rules.h"
 #include "captions/captions.h"
 
@@ -30,32 +31,23 @@ void check(const CaptionTable& table, const caption_rules::Rows& expected, const
 }
 
 void readInBlocks(const std::string& file, unsigned plan, CaptionTable& table) {
-    CaptionReader reader;
-    beginCaptions(reader, table);
-    const auto* data = reinterpret_cast<const unsigned char*>(file.data());
-    const std::size_t maxSize = std::size_t{1} << (plan & kSizeBits);
+    caption_rules::BlockPlan blocks;
+    blocks.maxSize = std::size_t{1} << (plan & kSizeBits);
+    blocks.cutAfterCr = (plan & kCutAfterCr) != 0;
+    blocks.feedAfterEnd = (plan & kFeedAfterEnd) != 0;
+    blocks.emptyBlocks = (plan & kEmptyBlocks) != 0;
     std::uint32_t random = plan * 2654435761u + 1;  // a fixed sequence per plan, so a crash reproduces
-    bool wanted = true;
-    for (std::size_t at = 0; at < file.size() && (wanted || (plan & kFeedAfterEnd));) {
-        random = random * 1664525u + 1013904223u;
-        std::size_t size = std::min(1 + (random >> 8) % maxSize, file.size() - at);
-        if (plan & kCutAfterCr) {
-            const std::size_t cr = file.find('\r', at);
-            if (cr != std::string::npos && cr < at + size) size = cr + 1 - at;
-        }
-        if ((plan & kEmptyBlocks) && feedCaptions(reader, table, data + at, 0) != wanted) {
-            std::fprintf(stderr, "captions_fuzz: an empty block changed what the reader wants\n");
-            std::abort();
-        }
-        const bool more = feedCaptions(reader, table, data + at, size);
-        if (more && !wanted) {
-            std::fprintf(stderr, "captions_fuzz: the reader wants data again after it said it wants no more\n");
-            std::abort();
-        }
-        wanted = more;
-        at += size;
+    const caption_rules::BlockRun run = caption_rules::readInBlocks(
+        file, blocks,
+        [&](std::size_t most) {
+            random = random * 1664525u + 1013904223u;
+            return 1 + (random >> 8) % most;
+        },
+        table);
+    if (!run.fault.empty()) {
+        std::fprintf(stderr, "captions_fuzz: %s\n", run.fault.c_str());
+        std::abort();
     }
-    endCaptions(reader, table);
 }
 
 // The file as a real file: a memory file, opened again by name so that

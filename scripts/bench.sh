@@ -2,7 +2,7 @@
 # Builds and runs every benchmark; the ones that need a display get a
 # private Xvfb server. Figures only: nothing here passes or fails on time,
 # only on a benchmark that cannot run at all.
-#   scripts/bench.sh              full run; results also in build/bench/results/
+#   scripts/bench.sh              full run; results also in build-dev/bench/results/
 #   scripts/bench.sh --smoke      each benchmark once, briefly (scripts/test.sh runs this)
 #   scripts/bench.sh [--smoke] -- FLAG...   extra Google Benchmark flags, e.g.
 #                                           --benchmark_filter=frame/rising
@@ -16,8 +16,8 @@ if [ "${1:-}" = "--smoke" ]; then smoke=1; shift; fi
 if [ "${1:-}" = "--" ]; then shift; fi
 extra=("$@")
 
-scripts/build.sh >/dev/null
-bench=build/bench
+scripts/build.sh dev >/dev/null
+bench=build-dev/bench
 results=$bench/results
 mkdir -p "$results"
 

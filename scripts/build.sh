@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds into build/.
-#   scripts/build.sh [CMAKE_OPTION...]
+# Installs what a configuration needs, then configures and builds it.
+#   scripts/build.sh [PRESET]   a configure preset of CMakePresets.json [default]
+#     default   the program alone, in build/
+#     dev       tests, benchmarks and tools, warnings as errors, in build-dev/
+#     sanitize  the test suite with ASan and UBSan, in build-sanitize/
+#     fuzz      the caption loader's fuzzer (clang), in build-fuzz/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh build test bench tools
-cmake -S . -B build -DTOLVAREN_WERROR=ON "$@"
-cmake --build build -j"$(nproc)"
+preset=${1:-default}
+case "$preset" in
+  default) needs=(build) ;;
+  dev) needs=(build test bench tools) ;;
+  sanitize) needs=(build test sanitize) ;;
+  fuzz) needs=(build fuzz) ;;
+  *) echo "build.sh: no preset '$preset'" >&2; exit 2 ;;
+esac
+scripts/deps.sh "${needs[@]}"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j"$(nproc)"

@@ -6,9 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${TOLVAREN_FUZZ_SECONDS:-60}
-scripts/deps.sh build fuzz
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTOLVAREN_WERROR=ON -DTOLVAREN_TESTS=OFF >/dev/null
-cmake --build build-fuzz --target captions_fuzz -j"$(nproc)"
+scripts/build.sh fuzz >/dev/null
 
 fuzzer=build-fuzz/fuzz/captions_fuzz
 mkdir -p build-fuzz/corpus build-fuzz/artifacts

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the suite (tests that
-# need a display get a private Xvfb server), the same suite built with
-# sanitizers, the loader's fuzzer for a bounded time, and each benchmark once.
+# Installs what is missing, builds, and runs every test, stage by stage:
+#   the suite (build-dev/; tests that need a display get a private Xvfb),
+#   the same suite built with sanitizers, the caption loader's fuzzer for a
+#   bounded time, each benchmark once, and the user's paths: the run
+#   command, and the README's pictures remade in a smoke form.
 # Exits non-zero when anything fails; the last line tallies the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,14 +11,17 @@ cd "$(dirname "$0")/.."
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-scripts/build.sh
-scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -j"$(nproc)" | tee -a "$log"
+scripts/build.sh dev
+scripts/with-xvfb.sh ctest --preset dev -j"$(nproc)" | tee -a "$log"
 scripts/test-sanitize.sh | tee -a "$log"
-scripts/fuzz.sh
+TOLVAREN_FUZZ_SECONDS=${TOLVAREN_FUZZ_SECONDS:-60} scripts/fuzz.sh
 scripts/bench.sh --smoke
+scripts/test-user-paths.sh | tee -a "$log"
 
 # ctest closes each run with "N% tests passed, F tests failed out of T" and
-# lists the skipped ones, a line each, "(Skipped)" at its end.
+# lists the skipped ones, a line each, "(Skipped)" at its end; the other
+# stages close with "STAGE: N passed, N failed".
 awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
      /^\t.* \(Skipped\)$/ { skipped++ }
+     /^[a-z ]+: [0-9]+ passed, [0-9]+ failed$/ { total += $(NF-3) + $(NF-1); failed += $(NF-1) }
      END { printf "tests: %d passed, %d failed, %d skipped\n", total - failed - skipped, failed, skipped }' "$log"

@@ -17,19 +17,16 @@
 #include <random>
 #include <string>
 
+#include "block_feeder.h"
 #include "caption_rules.h"
-#include "scratch_dir.h"
 #include "captions/captions.h"
+#include "scratch_dir.h"
+#include "settings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using caption_rules::Rows;
-
-std::uint64_t settingOr(const char* name, std::uint64_t fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 0) : fallback;
-}
 
 // Lengths at and around the multiples of 79, where a line's row count steps.
 constexpr int kEdgeLengths[] = {0, 1, 2, 77, 78, 79, 80, 81, 156, 157, 158, 159, 160, 236, 237, 238, 239};
@@ -96,13 +93,6 @@ private:
     std::mt19937_64 rng_;
 };
 
-// How one file is cut into blocks for the block reader.
-struct Blocks {
-    int maxSize;          // block sizes from 1 to maxSize
-    bool cutAfterCr;      // also end a block after every CR
-    bool feedAfterFull;   // go on feeding after the reader has said it wants no more
-};
-
 struct Coverage {
     int exactlyFull = 0;      // files giving 200 rows before the cut
     int overFull = 0;         // files giving more, cut to 200
@@ -119,29 +109,6 @@ CaptionTable& fileTable() {
     return table;
 }
 
-// Returns whether the reader still wanted data after the last block.
-bool readInBlocks(const std::string& bytes, const Blocks& blocks, FileGenerator& gen, Coverage& seen) {
-    CaptionTable& table = blockTable();
-    CaptionReader reader;
-    beginCaptions(reader, table);
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    bool wanted = true;
-    for (std::size_t at = 0; at < bytes.size() && (wanted || blocks.feedAfterFull);) {
-        std::size_t size = std::min<std::size_t>(1 + gen.below(blocks.maxSize), bytes.size() - at);
-        if (blocks.cutAfterCr) {
-            const std::size_t cr = bytes.find('\r', at);
-            if (cr != std::string::npos && cr < at + size) size = cr + 1 - at;
-        }
-        if (bytes[at + size - 1] == '\r' && at + size < bytes.size() && bytes[at + size] == '\n') ++seen.crLfAcrossCut;
-        const bool more = feedCaptions(reader, table, data + at, size);
-        if (!wanted && more) ADD_FAILURE() << "the reader wants data again after it said it wants no more";
-        wanted = more;
-        at += size;
-    }
-    endCaptions(reader, table);
-    return wanted;
-}
-
 // Whether the reader still wants data once it has had all of `bytes`: not
 // after a SUB, nor once the table is full. The data's last row is stored only
 // at its end, and so is a CR that is its last byte, so the blocks fill the
@@ -155,8 +122,8 @@ bool stillWants(const std::string& bytes) {
 }
 
 TEST(CaptionProperty, LoaderGivesTheRowsOfTheWholeDataRule) {
-    const std::uint64_t seed = settingOr("TOLVAREN_PROPERTY_SEED", 20240611);
-    const std::uint64_t cases = settingOr("TOLVAREN_PROPERTY_CASES", 3000);
+    const std::uint64_t seed = numberSetting("TOLVAREN_PROPERTY_SEED", 20240611);
+    const std::uint64_t cases = numberSetting("TOLVAREN_PROPERTY_CASES", 3000);
     ScratchDir dir;
     const fs::path file = dir.path() / "captions.txt";
     Coverage seen;
@@ -164,7 +131,10 @@ TEST(CaptionProperty, LoaderGivesTheRowsOfTheWholeDataRule) {
         std::seed_seq caseSeed{seed, n};
         FileGenerator gen(caseSeed);
         const std::string bytes = gen.file();
-        const Blocks blocks{gen.percent(20) ? 1 : gen.percent(50) ? 8 : 5000, gen.percent(50), gen.percent(50)};
+        caption_rules::BlockPlan blocks;
+        blocks.maxSize = gen.percent(20) ? 1 : gen.percent(50) ? 8 : 5000;
+        blocks.cutAfterCr = gen.percent(50);
+        blocks.feedAfterEnd = gen.percent(50);
         const Rows expected = caption_rules::expectedRows(bytes);
         const std::string context = "seed " + std::to_string(seed) + " case " + std::to_string(n) +
                                     " (TOLVAREN_PROPERTY_SEED=" + std::to_string(seed) +
@@ -175,13 +145,17 @@ TEST(CaptionProperty, LoaderGivesTheRowsOfTheWholeDataRule) {
         const std::string fromFile = caption_rules::mismatch(fileTable(), expected);
         ASSERT_TRUE(fromFile.empty()) << "readCaptionFile: " << fromFile << "\n" << context;
 
-        const bool stillWanted = readInBlocks(bytes, blocks, gen, seen);
+        const caption_rules::BlockRun run = caption_rules::readInBlocks(
+            bytes, blocks, [&](std::size_t most) { return 1 + static_cast<std::size_t>(gen.below(static_cast<int>(most))); },
+            blockTable());
+        seen.crLfAcrossCut += run.crLfAcrossCut;
+        EXPECT_EQ(run.fault, "") << context;
         const std::string fromBlocks = caption_rules::mismatch(blockTable(), expected);
         ASSERT_TRUE(fromBlocks.empty()) << "blocks of 1.." << blocks.maxSize << (blocks.cutAfterCr ? ", cut after CR" : "")
-                                        << (blocks.feedAfterFull ? ", fed after full" : "") << ": " << fromBlocks << "\n"
+                                        << (blocks.feedAfterEnd ? ", fed after full" : "") << ": " << fromBlocks << "\n"
                                         << context;
 
-        ASSERT_EQ(stillWanted, stillWants(bytes)) << "feedCaptions' result after the last block\n" << context;
+        ASSERT_EQ(run.wantedAtEnd, stillWants(bytes)) << "feedCaptions' result after the last block\n" << context;
 
         const std::size_t uncut = caption_rules::expectedRows(bytes, kMaxCaptionLines + 1).size();
         if (uncut > std::size_t{kMaxCaptionLines}) ++seen.overFull;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "caption_rules.h"
@@ -161,13 +163,33 @@ TEST(LoaderFile, NamesThatCannotBeOpenedFailAndTouchNothing) {
     EXPECT_FALSE(fs::exists(dir.path() / "nowhere")) << "a link's target must not be created";
 }
 
-TEST(LoaderFile, UnreadableFileFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
-    ScratchDir dir;
-    const fs::path p = dir.write("captions.txt", "A\n");
-    fs::permissions(p, fs::perms::none);
+// Whether readCaptionFile opens `file` for a user who is not root: root
+// reads any file, so as root the read runs in a child process that has
+// become the unprivileged user nobody.
+bool opensAsUnprivilegedUser(const fs::path& file) {
     static CaptionTable table;
-    EXPECT_FALSE(readCaptionFile(p.c_str(), table));
+    if (geteuid() != 0) return readCaptionFile(file.c_str(), table);
+    constexpr uid_t kNobody = 65534;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
+        _exit(readCaptionFile(file.c_str(), table) ? 0 : 1);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 3) << "could not become an unprivileged user";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(LoaderFile, UnreadableFileFails) {
+    ScratchDir dir;
+    const fs::path readable = dir.write("readable.txt", "A\n");
+    const fs::path locked = dir.write("captions.txt", "A\n");
+    fs::permissions(locked, fs::perms::none);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_TRUE(opensAsUnprivilegedUser(readable)) << "the same user reads a file it may read";
+    EXPECT_FALSE(opensAsUnprivilegedUser(locked));
 }
 
 // A file that never ends is read only until the table is full.

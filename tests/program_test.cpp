@@ -1,19 +1,18 @@
 // The real executable as a process: what it does before any window exists.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
-#include "x_session.h"
+#include "folder_state.h"
+#include "program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using support::kOpenFailure;
 
 struct Outcome {
     int status = -1;  // exit status, or -1 when not a normal exit
@@ -24,26 +23,17 @@ struct Outcome {
 // Runs the program in `dir` with the given arguments and an environment of
 // PATH alone: no display.
 Outcome runIn(const fs::path& dir, const std::vector<std::string>& args = {}) {
-    xsession::Launch launch;
-    launch.program = TOLVAREN_EXECUTABLE;
+    support::Launch launch = support::programIn(dir);
     launch.args = args;
-    launch.workingDir = dir;
     launch.inheritEnv = false;
-    launch.env = {"PATH=/usr/bin:/bin"};
-    xsession::Child app(launch);
-    const auto status = app.waitExit(std::chrono::seconds(20));  // only a hang takes this long
+    launch.env.push_back("PATH=/usr/bin:/bin");
+    support::Child app(launch);
+    const auto status = app.waitExit(support::kHang);
     Outcome result;
     if (status && status->exited) result.status = status->code;
     result.out = app.out();
     result.err = app.err();
     return result;
-}
-
-std::vector<std::string> entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class ProgramTest : public testing::Test {
@@ -52,36 +42,30 @@ protected:
     const fs::path& dir_ = scratch_.path();  // the program's working folder
 };
 
-const std::string kOpenFailure = "\nError opening file :captions.txt";
-
-TEST_F(ProgramTest, MissingCaptionFileIsReportedAndNotCreated) {
-    const Outcome r = runIn(dir_);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kOpenFailure);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(entries(dir_).empty());
-}
-
+// Every name that cannot be opened as a file for reading: the message, status
+// 1, nothing on stderr, and nothing in the folder created or changed.
 TEST_F(ProgramTest, CaptionNamesThatCannotBeOpened) {
     struct Setup {
         const char* name;
         void (*make)(const fs::path&);
     };
     const Setup setups[] = {
+        {"missing", [](const fs::path&) {}},
         {"directory", [](const fs::path& p) { fs::create_directory(p); }},
         {"dangling link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); }},
         {"link loop", [](const fs::path& p) { fs::create_symlink(p, p); }},
-        {"link to a directory", [](const fs::path& p) { fs::create_symlink("/", p); }},
+        {"link to a directory", [](const fs::path& p) { fs::create_symlink("/usr", p); }},
     };
     for (const Setup& s : setups) {
         SCOPED_TRACE(s.name);
         fs::remove_all(dir_ / "captions.txt");
         s.make(dir_ / "captions.txt");
-        const auto before = entries(dir_);
+        const support::FolderState before = support::folderState(dir_);
         const Outcome r = runIn(dir_);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, kOpenFailure);
-        EXPECT_EQ(entries(dir_), before);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(support::folderState(dir_), before) << "a file was created or changed";
     }
     EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
@@ -91,18 +75,19 @@ TEST_F(ProgramTest, ArgumentsChangeNothing) {
     const Outcome r = runIn(dir_, {"-display", ":0", "-geometry", "10x10", "other.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kOpenFailure);
-    EXPECT_TRUE(entries(dir_).empty());
+    EXPECT_TRUE(support::folderState(dir_).empty());
 }
 
 // With a readable file the program loads it, writes nothing, and goes on to
 // the toolkit, which here finds no display.
 TEST_F(ProgramTest, ReadableFileWritesNothingBeforeTheToolkit) {
     std::ofstream(dir_ / "captions.txt") << "Hello\n";
+    const support::FolderState before = support::folderState(dir_);
     const Outcome r = runIn(dir_);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("failed to open display"), std::string::npos) << r.err;
-    EXPECT_EQ(entries(dir_), std::vector<std::string>{"captions.txt"});
+    EXPECT_EQ(support::folderState(dir_), before);
 }
 
 }  // namespace

@@ -7,15 +7,15 @@
 #include <sstream>
 #include <vector>
 
-#include "robust_support.h"
-#include "x_session.h"
+#include "program.h"
+#include "settings.h"
+#include "x_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kTitle = "Tolvaren scroller";
 constexpr auto kSlowHang = 180s;  // memcheck runs the program tens of times slower
 
 bool haveValgrind() { return std::system("valgrind --version >/dev/null 2>&1") == 0; }
@@ -63,18 +63,18 @@ TEST(Memcheck, FullTableNoInvalidAccessNoLeakOfOurs) {
 #endif
     if (!haveValgrind()) GTEST_SKIP() << "valgrind is not installed";
     ScratchDir dir;
-    dir.write("captions.txt", robust::fullTable());
+    dir.write("captions.txt", support::fullTable());
     const fs::path log = dir.path() / "memcheck.log";
 
-    xsession::Launch launch = robust::programIn(dir.path());
-    launch.wrapper = {"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
-                      "--num-callers=30", "--log-file=" + log.string()};
-    xsession::Child app(launch);
-    xsession::XDisplay x;
-    const Window w = x.waitForWindow(kTitle, app.pid(), kSlowHang);
+    support::Launch launch = support::programIn(dir.path());
+    launch.wrapper.insert(launch.wrapper.begin(), {"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
+                      "--num-callers=30", "--log-file=" + log.string()});
+    support::Child app(launch);
+    support::XDisplay x;
+    const Window w = x.waitForWindow(support::kProgramTitle, app.pid(), kSlowHang);
     // Row 0 comes into view some hundreds of ticks in; then let it draw on.
-    x.waitForPicture(w, xsession::anyLit, kSlowHang);
-    const auto drawing = robust::secondsSetting("TOLVAREN_MEMCHECK_SECONDS", 5);
+    x.waitForPicture(w, support::anyLit, kSlowHang);
+    const auto drawing = std::chrono::seconds(numberSetting("TOLVAREN_MEMCHECK_SECONDS", 5));
     const auto until = std::chrono::steady_clock::now() + drawing;
     int frames = 0;
     while (std::chrono::steady_clock::now() < until) {

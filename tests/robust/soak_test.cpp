@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <thread>
 
-#include "robust_support.h"
-#include "x_session.h"
+#include "process_state.h"
+#include "program.h"
+#include "settings.h"
+#include "x_display.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kTitle = "Tolvaren scroller";
-constexpr auto kHang = 20s;
+using support::kHang;
 constexpr auto kWarmUp = 5s;        // the GL driver settles its caches in the first frames
 constexpr long kGrowthLimitKiB = 4096;  // far less than a leak of a few bytes a frame over a minute
 
@@ -21,25 +22,24 @@ TEST(Soak, ResidentMemoryStaysFlat) {
 #ifdef TOLVAREN_SANITIZED
     GTEST_SKIP() << "AddressSanitizer's quarantine grows the resident memory by design";
 #endif
-    const auto length = robust::secondsSetting("TOLVAREN_SOAK_SECONDS", 60);
+    const auto length = std::chrono::seconds(numberSetting("TOLVAREN_SOAK_SECONDS", 60));
     ScratchDir dir;
-    dir.write("captions.txt", robust::fullTable());
-    xsession::Launch launch = robust::programIn(dir.path());
-    xsession::Child app(launch);
-    xsession::XDisplay x;
-    const Window w = x.waitForWindow(kTitle, app.pid(), kHang);
-    x.waitForPicture(w, xsession::anyLit, kHang);
+    dir.write("captions.txt", support::fullTable());
+    support::Child app(support::programIn(dir.path()));
+    support::XDisplay x;
+    const Window w = x.waitForWindow(support::kProgramTitle, app.pid(), kHang);
+    x.waitForPicture(w, support::anyLit, kHang);
     std::this_thread::sleep_for(kWarmUp);
 
-    const long start = robust::residentKiB(app.pid());
+    const long start = support::residentKiB(app.pid());
     long peak = start;
     const auto until = std::chrono::steady_clock::now() + length;
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(1s);
         ASSERT_TRUE(app.running()) << app.err();
-        peak = std::max(peak, robust::residentKiB(app.pid()));
+        peak = std::max(peak, support::residentKiB(app.pid()));
     }
-    const long end = robust::residentKiB(app.pid());
+    const long end = support::residentKiB(app.pid());
     RecordProperty("rss_start_kib", static_cast<int>(start));
     RecordProperty("rss_peak_kib", static_cast<int>(peak));
     RecordProperty("rss_end_kib", static_cast<int>(end));

@@ -10,16 +10,20 @@
 
 #include "captions/captions.h"
 #include "crawl/clock.h"
-#include "crawl_frame.h"
+#include "crawl_frames.h"
+#include "program.h"
 
 namespace {
 
-using xsession::Box;
-using xsession::Image;
-using xsession::Pixel;
+using support::Box;
+using support::drawCrawlFrame;
+using support::drawnSamples;
+using support::Image;
+using support::Pixel;
+using support::setCaptionRows;
 
-constexpr int kWidth = 800;  // the program's window at start
-constexpr int kHeight = 400;
+constexpr int kWidth = support::kProgramWidth;  // the program's window at start
+constexpr int kHeight = support::kProgramHeight;
 
 const std::string kBlock = "HHHHHHHH";  // strokes from the baseline to the cap height
 
@@ -31,7 +35,7 @@ Image frameAt(const std::vector<std::string>& rows, float position) {
 
 class FrameTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { openCrawlWindow(kWidth, kHeight); }
+    static void SetUpTestSuite() { support::openFrameWindow(); }
 };
 
 // ------------------------------------------------------------- colours
@@ -82,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 // In the half-faded frame the dimmer row lies above the full one: it is row 0.
 TEST_F(FrameTest, FadingRowIsTheTopRow) {
     const Image image = frameAt({kBlock, kBlock}, kMidFade);
-    const Box box = xsession::litBox(image);
+    const Box box = support::litBox(image);
     ASSERT_FALSE(box.empty());
     int topLevel = 0, bottomLevel = 0;
     for (int x = 0; x < kWidth; ++x) {
@@ -105,8 +109,8 @@ TEST_P(RisingTest, BaselineRisesAboveTheBottomEdge) {
     std::vector<std::string> rows(static_cast<std::size_t>(row) + 1);
     rows.back() = kBlock;
     const float rise = -(22.5f + 24.5f * static_cast<float>(row));
-    const Box before = xsession::litBox(frameAt(rows, rise + 2.0f));
-    const Box after = xsession::litBox(frameAt(rows, rise - 2.0f));
+    const Box before = support::litBox(frameAt(rows, rise + 2.0f));
+    const Box after = support::litBox(frameAt(rows, rise - 2.0f));
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(before.bottom, kHeight - 1);
@@ -124,7 +128,7 @@ struct Corners {
 };
 
 Corners bottomCorners(const Image& image) {
-    const Box box = xsession::litBox(image);
+    const Box box = support::litBox(image);
     int left = image.width, right = -1;
     for (int x = 0; x < image.width; ++x)
         if (image.at(x, box.bottom).lit()) {
@@ -155,7 +159,7 @@ TEST_F(FrameTest, TextConvergesOnTheVanishingPoint) {
 // Strokes are 3 pixels wide, whichever way they run.
 TEST_F(FrameTest, LinesAreThreePixelsWide) {
     const Image bar = frameAt({"|"}, -40.0f);
-    const Box b = xsession::litBox(bar);
+    const Box b = support::litBox(bar);
     ASSERT_GT(b.height(), 20);
     for (int y = b.top + 2; y <= b.bottom - 2; ++y) {
         int lit = 0;
@@ -163,7 +167,7 @@ TEST_F(FrameTest, LinesAreThreePixelsWide) {
         ASSERT_EQ(lit, 3) << "across the upright stroke at y " << y;
     }
     const Image dash = frameAt({"-"}, -40.0f);
-    const Box d = xsession::litBox(dash);
+    const Box d = support::litBox(dash);
     ASSERT_GT(d.width(), 20);
     for (int x = d.left + 2; x <= d.right - 2; ++x) {
         int lit = 0;
@@ -179,8 +183,8 @@ TEST_F(FrameTest, EmptyRowLeavesOneRowPitch) {
     const Image gap = frameAt({kBlock, "", kBlock}, kNear);
     const Image full = frameAt({kBlock, kBlock, kBlock}, kNear);
     const Image middle = frameAt({"", kBlock}, kNear);
-    ASSERT_TRUE(xsession::anyLit(middle));
-    ASSERT_TRUE(xsession::anyLit(gap));
+    ASSERT_TRUE(support::anyLit(middle));
+    ASSERT_TRUE(support::anyLit(gap));
     int differ = 0;
     for (std::size_t i = 0; i < gap.pixels.size(); ++i) {
         const Pixel expected = middle.pixels[i].lit() ? Pixel{} : full.pixels[i];
@@ -196,9 +200,9 @@ TEST_F(FrameTest, BytesWithoutGlyphsCountInTheCentring) {
     const Image high = frameAt({"\x80\xff" + kBlock}, kNear);
     const Image control = frameAt({"\x01\x0d" + kBlock}, kNear);
     const Image plain = frameAt({kBlock}, kNear);
-    ASSERT_TRUE(xsession::anyLit(high));
+    ASSERT_TRUE(support::anyLit(high));
     EXPECT_TRUE(high == control);
-    EXPECT_LT(xsession::litBox(high).left, xsession::litBox(plain).left) << "two more bytes start the row further left";
+    EXPECT_LT(support::litBox(high).left, support::litBox(plain).left) << "two more bytes start the row further left";
 }
 
 // ------------------------------------------------------------- the far plane

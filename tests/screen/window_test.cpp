@@ -4,25 +4,25 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <X11/keysym.h>
 
-#include "scratch_dir.h"
-#include "x_session.h"
+#include "program.h"
+#include "x_display.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using xsession::Box;
-using xsession::Image;
-
-const std::string kTitle = "Tolvaren scroller";
-constexpr int kWidth = 800;   // the window's size at start
-constexpr int kHeight = 400;
-constexpr auto kHang = 20s;   // only a hung program or server takes this long
+using support::Box;
+using support::Image;
+using support::kHang;
+using support::kProgramTitle;
+constexpr int kWidth = support::kProgramWidth;  // the window's size at start
+constexpr int kHeight = support::kProgramHeight;
 
 // Rows of capitals that reach from the baseline to the cap height, so a
 // row's top pixel line spans the whole row.
@@ -39,7 +39,7 @@ struct TopRow {
 };
 
 TopRow topRow(const Image& image) {
-    const Box all = xsession::litBox(image);
+    const Box all = support::litBox(image);
     int left = image.width, right = -1;
     for (int y = all.top; y < std::min(all.top + 3, image.height); ++y)
         for (int x = 0; x < image.width; ++x)
@@ -52,7 +52,7 @@ TopRow topRow(const Image& image) {
 
 // Enough of the top row has risen into view to see its ends.
 bool textInView(const Image& image) {
-    const Box b = xsession::litBox(image);
+    const Box b = support::litBox(image);
     return !b.empty() && b.top < image.height - 30;
 }
 
@@ -65,12 +65,10 @@ protected:
     // Starts the program on `captions` and waits for its window.
     void start(const std::string& captions, const std::vector<std::string>& args = {}) {
         dir_.write("captions.txt", captions);
-        xsession::Launch launch;
-        launch.program = TOLVAREN_EXECUTABLE;
+        support::Launch launch = support::programIn(dir_.path());
         launch.args = args;
-        launch.workingDir = dir_.path();
-        app_ = std::make_unique<xsession::Child>(launch);
-        window_ = x_.waitForWindow(kTitle, app_->pid(), kHang);
+        app_ = std::make_unique<support::Child>(launch);
+        window_ = x_.waitForWindow(kProgramTitle, app_->pid(), kHang);
     }
 
     // Sets the window's size and returns a frame drawn at that size.
@@ -86,15 +84,15 @@ protected:
     }
 
     ScratchDir dir_;  // the program's working folder, holding captions.txt
-    xsession::XDisplay x_;
-    std::unique_ptr<xsession::Child> app_;
+    support::XDisplay x_;
+    std::unique_ptr<support::Child> app_;
     Window window_ = 0;
 };
 
 // Every pixel is black or a shade of yellow: blue 0, red equal to green.
 void expectBlackAndYellow(const Image& image) {
     int lit = 0, wrong = 0;
-    for (const xsession::Pixel& p : image.pixels) {
+    for (const support::Pixel& p : image.pixels) {
         if (!p.lit()) continue;
         ++lit;
         if (p.b != 0 || p.r != p.g) ++wrong;
@@ -117,8 +115,8 @@ TEST_F(WindowTest, BlackBackgroundAndYellowText) {
 TEST_F(WindowTest, TextRisesFromTheBottomEdgeAndShrinks) {
     start(blockRows(30));
     // The first text to show comes up at the bottom edge.
-    const Image first = x_.waitForPicture(window_, xsession::anyLit, kHang);
-    EXPECT_GT(xsession::litBox(first).top, kHeight * 3 / 4);
+    const Image first = x_.waitForPicture(window_, support::anyLit, kHang);
+    EXPECT_GT(support::litBox(first).top, kHeight * 3 / 4);
     const Image early = x_.waitForPicture(window_, textInView, kHang);
     const TopRow a = topRow(early);
     const TopRow b = topRow(
@@ -170,13 +168,10 @@ TEST_F(WindowTest, KeysAndClicksChangeNothing) {
     start(blockRows(3));
     const Image before = x_.waitForPicture(window_, textInView, kHang);
     const KeySym keys[] = {XK_Escape, XK_q, XK_Q, XK_space, XK_Return, XK_F1, XK_Left, XK_Up, XK_plus, XK_f, XK_p};
-    for (KeySym key : keys) {
-        x_.sendKey(window_, key);
-        x_.fakeKey(window_, key);
-    }
+    for (KeySym key : keys) x_.sendKey(window_, key);
     for (unsigned int button = 1; button <= 5; ++button) {
         x_.sendClick(window_, kWidth / 2, kHeight / 2, button);
-        x_.fakeClick(window_, kWidth / 3, kHeight / 3, button);
+        x_.sendClick(window_, kWidth / 3, kHeight / 3, button);
     }
     x_.sync();
     // The crawl goes on from where it was, rising further; nothing restarted it.
@@ -184,8 +179,8 @@ TEST_F(WindowTest, KeysAndClicksChangeNothing) {
     EXPECT_LE(topRow(after).top, topRow(before).top);
     x_.waitForPicture(window_, [&](const Image& now) { return topRow(now).top < topRow(after).top; }, kHang);
     EXPECT_TRUE(app_->running());
-    EXPECT_EQ(x_.windowsTitled(kTitle, app_->pid()).size(), 1u);
-    const xsession::Geometry g = x_.geometry(window_);
+    EXPECT_EQ(x_.windowsTitled(kProgramTitle, app_->pid()).size(), 1u);
+    const support::Geometry g = x_.geometry(window_);
     EXPECT_EQ(g.width, kWidth);
     EXPECT_EQ(g.height, kHeight);
     EXPECT_EQ(app_->out(), "");
@@ -193,7 +188,7 @@ TEST_F(WindowTest, KeysAndClicksChangeNothing) {
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgramNormally) {
     start(blockRows(3));
-    x_.waitForPicture(window_, xsession::anyLit, kHang);
+    x_.waitForPicture(window_, support::anyLit, kHang);
     const auto asked = std::chrono::steady_clock::now();
     x_.close(window_);
     const auto status = app_->waitExit(kHang);
@@ -206,7 +201,22 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramNormally) {
     EXPECT_EQ(status->code, 0);
     EXPECT_EQ(app_->out(), "");
     EXPECT_EQ(app_->err(), "");
-    EXPECT_TRUE(x_.windowsTitled(kTitle, app_->pid()).empty());
+    EXPECT_TRUE(x_.windowsTitled(kProgramTitle, app_->pid()).empty());
+}
+
+// The sample captions that come with the program (or, with
+// TOLVAREN_SAMPLE_CAPTIONS and TOLVAREN_PROGRAM, those of an installed copy)
+// show yellow text on black, and the window closes as it should.
+TEST_F(WindowTest, SampleCaptionsShowTheirText) {
+    std::ifstream sample(support::sampleCaptions(), std::ios::binary);
+    ASSERT_TRUE(sample) << support::sampleCaptions();
+    start(std::string(std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>()));
+    expectBlackAndYellow(x_.waitForPicture(window_, textInView, kHang));
+    x_.close(window_);
+    const auto status = app_->waitExit(kHang);
+    ASSERT_TRUE(status) << "still running after the window was closed";
+    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(app_->out(), "");
 }
 
 // The program reads no arguments, not even those the toolkit would take.
@@ -214,10 +224,10 @@ class ArgumentsTest : public WindowTest, public testing::WithParamInterface<std:
 
 TEST_P(ArgumentsTest, OneWindowAt800x400AsAlways) {
     start(blockRows(3), GetParam());
-    x_.waitForPicture(window_, xsession::anyLit, kHang);
+    x_.waitForPicture(window_, support::anyLit, kHang);
     EXPECT_EQ(x_.topLevelWindows(app_->pid()).size(), 1u) << "one window and no other";
     EXPECT_TRUE(x_.viewable(window_));
-    const xsession::Geometry g = x_.geometry(window_);
+    const support::Geometry g = x_.geometry(window_);
     EXPECT_EQ(g.width, kWidth);
     EXPECT_EQ(g.height, kHeight);
     EXPECT_TRUE(app_->running());

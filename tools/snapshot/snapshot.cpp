@@ -1,15 +1,21 @@
-// snapshot: renders moments of the crawl to PNG files.
+// snapshot: renders moments of the crawl to PNG files and animated GIFs.
 //
-//   snapshot --captions FILE --ticks T[,T...] --out DIR [--size WxH] [--strip FILE]
+//   snapshot --captions FILE --ticks LIST [--size WxH] [--out DIR]
+//            [--strip FILE] [--gif FILE [--delay CS]]
 //
 // Loads the caption file as the program does, runs the crawl's own clock
 // from the start to each chosen tick (tick 0 is the first frame, before any
-// idle call), draws that frame with the crawl's own code in a window of the
-// given size (800x400 by default) on $DISPLAY, and writes DIR/tick-T.png.
-// --strip also writes all the frames one below the other into FILE.
+// idle call) and draws that frame with the crawl's own code, as a window of
+// the given size (800x400 by default) shows it; needs $DISPLAY for GL.
+// LIST is ticks T[,T...] or a range FROM:TO:STEP (every STEP-th tick from
+// FROM up to TO). --out writes DIR/tick-T.png for each tick; --strip writes
+// all the frames one below the other into FILE; --gif writes them as a
+// looping animation, each frame shown for CS hundredths of a second [4].
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +24,7 @@
 #include "captions/captions.h"
 #include "crawl/capture.h"
 #include "crawl/clock.h"
+#include "gif_writer.h"
 
 namespace {
 
@@ -27,8 +34,10 @@ constexpr unsigned char kGapGrey = 0x40;   // their colour, so the frames stand 
 struct Options {
     std::string captions;
     std::vector<long> ticks;  // ascending
-    std::string outDir;
+    std::string outDir;       // empty: no PNG of each frame
     std::string strip;        // empty: no strip
+    std::string gif;          // empty: no animation
+    int delay = 4;            // hundredths of a second a GIF frame [1..]
     int width = 800;
     int height = 400;
 };
@@ -39,19 +48,35 @@ struct Options {
 }
 
 [[noreturn]] void usage() {
-    std::fputs("usage: snapshot --captions FILE --ticks T[,T...] --out DIR [--size WxH] [--strip FILE]\n", stderr);
+    std::fputs("usage: snapshot --captions FILE --ticks T[,T...]|FROM:TO:STEP [--size WxH] [--out DIR]\n"
+               "                [--strip FILE] [--gif FILE [--delay CS]]\n",
+               stderr);
     std::exit(2);
+}
+
+long parseTick(const std::string& item) {
+    char* end = nullptr;
+    const long t = std::strtol(item.c_str(), &end, 10);
+    if (item.empty() || *end != '\0' || t < 0) usage();
+    return t;
 }
 
 std::vector<long> parseTicks(const std::string& list) {
     std::vector<long> ticks;
+    const std::size_t colon = list.find(':');
+    if (colon != std::string::npos) {
+        const std::size_t second = list.find(':', colon + 1);
+        if (second == std::string::npos) usage();
+        const long from = parseTick(list.substr(0, colon));
+        const long to = parseTick(list.substr(colon + 1, second - colon - 1));
+        const long step = parseTick(list.substr(second + 1));
+        if (step == 0 || to < from) usage();
+        for (long t = from; t <= to; t += step) ticks.push_back(t);
+        return ticks;
+    }
     for (std::size_t at = 0; at <= list.size();) {
         const std::size_t comma = std::min(list.find(',', at), list.size());
-        const std::string item = list.substr(at, comma - at);
-        char* end = nullptr;
-        const long t = std::strtol(item.c_str(), &end, 10);
-        if (item.empty() || *end != '\0' || t < 0) usage();
-        ticks.push_back(t);
+        ticks.push_back(parseTick(list.substr(at, comma - at)));
         at = comma + 1;
     }
     std::sort(ticks.begin(), ticks.end());
@@ -72,6 +97,11 @@ Options parseOptions(int argc, char** argv) {
             o.outDir = value;
         } else if (name == "--strip") {
             o.strip = value;
+        } else if (name == "--gif") {
+            o.gif = value;
+        } else if (name == "--delay") {
+            o.delay = static_cast<int>(parseTick(value));
+            if (o.delay < 1) usage();
         } else if (name == "--size") {
             if (std::sscanf(value.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0)
                 usage();
@@ -79,7 +109,7 @@ Options parseOptions(int argc, char** argv) {
             usage();
         }
     }
-    if (o.captions.empty() || o.ticks.empty() || o.outDir.empty()) usage();
+    if (o.captions.empty() || o.ticks.empty() || (o.outDir.empty() && o.strip.empty() && o.gif.empty())) usage();
     return o;
 }
 
@@ -118,14 +148,28 @@ int main(int argc, char** argv) {
     if (!readCaptionFile(o.captions.c_str(), captionTable)) fail("cannot open " + o.captions);
     openCrawlWindow("snapshot", o.width, o.height);
 
-    std::vector<RgbFrame> frames;
-    long tick = 0;
-    for (long target : o.ticks) {
-        for (; tick < target; ++tick) advanceCrawl(crawlState);
-        frames.push_back(captureCrawlFrame(o.width, o.height));
-        writePng(o.outDir + "/tick-" + std::to_string(target) + ".png", frames.back());
-        std::printf("tick %ld: position %.3f\n", target, static_cast<double>(crawlState.position));
+    try {
+        std::optional<GifWriter> gif;
+        if (!o.gif.empty()) gif.emplace(o.gif, o.width, o.height, o.delay);
+        std::vector<RgbFrame> strip;  // only the strip keeps every frame
+        long tick = 0;
+        for (long target : o.ticks) {
+            for (; tick < target; ++tick) advanceCrawl(crawlState);
+            RgbFrame frame = captureCrawlFrame(o.width, o.height);
+            if (!o.outDir.empty()) {
+                writePng(o.outDir + "/tick-" + std::to_string(target) + ".png", frame);
+                std::printf("tick %ld: position %.3f\n", target, static_cast<double>(crawlState.position));
+            }
+            if (gif) gif->addFrame(frame);
+            if (!o.strip.empty()) strip.push_back(std::move(frame));
+        }
+        if (!o.strip.empty()) writePng(o.strip, stack(strip));
+        if (gif) {
+            gif->close();
+            std::printf("%s: %zu frames, ticks %ld to %ld\n", o.gif.c_str(), o.ticks.size(), o.ticks.front(), o.ticks.back());
+        }
+    } catch (const std::exception& e) {
+        fail(e.what());
     }
-    if (!o.strip.empty()) writePng(o.strip, stack(frames));
     return 0;
 }

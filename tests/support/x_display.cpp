@@ -1,102 +1,13 @@
-#include "x_session.h"
+// XDisplay: X-Resource for owners, Composite for pictures, XSendEvent for input.
+#include "x_display.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <thread>
-
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
-#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-extern char** environ;
-
-namespace xsession {
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+namespace support {
 
 namespace {
-
-constexpr milliseconds kPollInterval(5);  // between two looks at a condition
-
-// Polls `done` until it holds or `timeout` has passed; true when it held.
-bool pollUntil(milliseconds timeout, const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (done()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-ExitStatus decode(int raw) {
-    ExitStatus s;
-    if (WIFEXITED(raw)) {
-        s.exited = true;
-        s.code = WEXITSTATUS(raw);
-    } else if (WIFSIGNALED(raw)) {
-        s.signal = WTERMSIG(raw);
-    }
-    return s;
-}
-
-// The child's environment: ours (or none), then the overrides, later ones winning.
-std::vector<std::string> childEnvironment(const Launch& launch) {
-    std::vector<std::string> env;
-    if (launch.inheritEnv)
-        for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    for (const std::string& set : launch.env) {
-        const std::string name = set.substr(0, set.find('=') + 1);
-        env.erase(std::remove_if(env.begin(), env.end(),
-                                 [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; }),
-                  env.end());
-        env.push_back(set);
-    }
-    return env;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> p;
-    for (std::string& s : strings) p.push_back(s.data());
-    p.push_back(nullptr);
-    return p;
-}
-
-pid_t parentOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // pid (comm) state ppid ...; comm may hold blanks and parentheses.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(line.substr(close + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    return ppid;
-}
-
-bool isSelfOrDescendant(pid_t pid, pid_t ancestor) {
-    for (int depth = 0; pid > 1 && depth < 64; ++depth, pid = parentOf(pid))
-        if (pid == ancestor) return true;
-    return false;
-}
 
 int lastXError = 0;  // error code of the last X error since it was cleared
 
@@ -117,97 +28,15 @@ int shiftOf(unsigned long mask) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- Child
-
-Child::Child(const Launch& launch) {
-    const std::string outPath = files_.path() / "stdout";
-    const std::string errPath = files_.path() / "stderr";
-
-    // Everything the child needs is built before fork.
-    std::vector<std::string> argv = launch.wrapper;
-    argv.push_back(launch.program);
-    argv.insert(argv.end(), launch.args.begin(), launch.args.end());
-    std::vector<std::string> env = childEnvironment(launch);
-    std::vector<char*> argvp = pointers(argv);
-    std::vector<char*> envp = pointers(env);
-    const std::string workingDir = launch.workingDir.string();
-
-    pid_ = fork();
-    if (pid_ < 0) throw Error(std::string("fork: ") + std::strerror(errno));
-    if (pid_ == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(127);
-        execvpe(argvp[0], argvp.data(), envp.data());
-        const char message[] = "x_session: exec failed\n";
-        if (write(2, message, sizeof message - 1) < 0) {}
-        _exit(127);
-    }
-}
-
-Child::~Child() {
-    try {
-        if (running()) stop(SIGKILL);
-    } catch (const Error&) {
-        // A child that outlives SIGKILL is the kernel's affair; the files still go.
-    }
-}
-
-bool Child::running() {
-    if (status_) return false;
-    int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) == pid_) status_ = decode(raw);
-    return !status_;
-}
-
-std::optional<ExitStatus> Child::waitExit(milliseconds timeout) {
-    pollUntil(timeout, [&] { return !running(); });
-    return status_;
-}
-
-ExitStatus Child::stop(int sig, milliseconds timeout) {
-    if (running()) kill(pid_, sig);
-    if (!waitExit(timeout)) throw Error("child " + std::to_string(pid_) + " did not end after signal " + std::to_string(sig));
-    return *status_;
-}
-
-std::string Child::out() const { return readFile(files_.path() / "stdout"); }
-std::string Child::err() const { return readFile(files_.path() / "stderr"); }
-
-// ---------------------------------------------------------------- pixels
-
-Box litBox(const Image& image) {
-    Box box{image.width, image.height, -1, -1};
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (image.at(x, y).lit()) {
-                box.left = std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
-            }
-    return box.right < 0 ? Box{} : box;
-}
-
-bool anyLit(const Image& image) {
-    return std::any_of(image.pixels.begin(), image.pixels.end(), [](const Pixel& p) { return p.lit(); });
-}
-
 // ---------------------------------------------------------------- XDisplay
 
 XDisplay::XDisplay(const char* name) {
     dpy_ = XOpenDisplay(name);
     if (dpy_ == nullptr) throw Error(std::string("cannot open display ") + (name ? name : "$DISPLAY"));
     XSetErrorHandler(recordXError);
-    int event = 0, error = 0, major = 0, minor = 0;
+    int event = 0, error = 0;
     if (!XCompositeQueryExtension(dpy_, &event, &error)) throw Error("the X server has no Composite extension");
     if (!XResQueryExtension(dpy_, &event, &error)) throw Error("the X server has no X-Resource extension");
-    if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) throw Error("the X server has no XTest extension");
     // Without a window manager every window opens at the same place, so the
     // next test's window covers ours, and freeglut stops drawing a window
     // that is fully covered while its crawl goes on. A redirected window
@@ -395,12 +224,6 @@ void XDisplay::resize(Window w, int width, int height) {
     if (redirected_.count(w) != 0) paintUndrawn(w);  // else the first grab paints it
 }
 
-void XDisplay::moveResize(Window w, int x, int y, int width, int height) {
-    XMoveResizeWindow(dpy_, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    check("move and resize");
-    if (redirected_.count(w) != 0) paintUndrawn(w);  // else the first grab paints it
-}
-
 void XDisplay::waitForSize(Window w, int width, int height, milliseconds timeout) {
     if (!pollUntil(timeout, [&] {
             const Geometry g = geometry(w);
@@ -445,32 +268,6 @@ void XDisplay::sendClick(Window w, int x, int y, unsigned int button) {
     check("send click");
 }
 
-// Raises and focuses the window and puts the pointer at (x, y) in it.
-static void pointInto(::Display* dpy, Window w, int x, int y) {
-    XRaiseWindow(dpy, w);
-    XSetInputFocus(dpy, w, RevertToPointerRoot, CurrentTime);
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
-}
-
-void XDisplay::fakeKey(Window w, KeySym key) {
-    const Geometry g = geometry(w);
-    pointInto(dpy_, w, g.width / 2, g.height / 2);
-    const KeyCode code = XKeysymToKeycode(dpy_, key);
-    XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
-    check("fake key");
-}
-
-void XDisplay::fakeClick(Window w, int x, int y, unsigned int button) {
-    pointInto(dpy_, w, x, y);
-    XTestFakeButtonEvent(dpy_, button, True, CurrentTime);
-    XTestFakeButtonEvent(dpy_, button, False, CurrentTime);
-    check("fake click");
-}
-
 void XDisplay::close(Window w) {
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -483,4 +280,4 @@ void XDisplay::close(Window w) {
     check("close");
 }
 
-}  // namespace xsession
+}  // namespace support

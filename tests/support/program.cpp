@@ -1,0 +1,44 @@
+// The program under test: where it is, how it is started, and its inputs.
+#include "program.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "settings.h"
+
+namespace support {
+
+std::string programPath() { return textSetting("TOLVAREN_PROGRAM", TOLVAREN_EXECUTABLE); }
+
+Launch programIn(const std::filesystem::path& dir) {
+    Launch launch;
+    launch.program = programPath();
+    launch.workingDir = dir;
+    std::istringstream words(textSetting("TOLVAREN_PROGRAM_WRAPPER", ""));
+    for (std::string word; words >> word;) launch.wrapper.push_back(word);
+#ifdef TOLVAREN_SANITIZED
+    // The program holds a Mesa GL context, whose driver leaves blocks at exit
+    // that LeakSanitizer cannot attribute once the driver is unloaded; every
+    // other check stays on.
+    launch.env.push_back("ASAN_OPTIONS=" + textSetting("ASAN_OPTIONS", "") + ":detect_leaks=0");
+#endif
+    return launch;
+}
+
+std::filesystem::path sampleCaptions() { return textSetting("TOLVAREN_SAMPLE_CAPTIONS", TOLVAREN_SAMPLE_CAPTIONS); }
+
+std::string fullTable(int rows) {
+    std::string text;
+    for (int i = 0; i < rows; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", i);
+        std::string row = std::string("Row ") + number + " of a full table,";
+        while (row.size() < 60) row += " word";
+        row.resize(60);
+        text += row;
+        if (i + 1 < rows) text += '\n';
+    }
+    return text;
+}
+
+}  // namespace support

@@ -1,0 +1,37 @@
+// The program under test, and what every test of it expects to see.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "process.h"
+
+namespace support {
+
+using namespace std::chrono_literals;
+
+inline const std::string kProgramTitle = "Tolvaren scroller";  // its window's title
+inline const std::string kOpenFailure = "\nError opening file :captions.txt";  // all it writes when it cannot open the file
+constexpr int kProgramWidth = 800;   // its window at start, pixels
+constexpr int kProgramHeight = 400;
+constexpr auto kHang = 20s;  // only a hung program or X server takes this long
+
+// The executable under test: $TOLVAREN_PROGRAM when set (an installed or
+// packaged copy, say), else the one this build made.
+std::string programPath();
+
+// The launch of the program under test in `dir`, with our environment, behind
+// the wrapper command in $TOLVAREN_PROGRAM_WRAPPER (words split at blanks;
+// e.g. "wine") when that is set.
+Launch programIn(const std::filesystem::path& dir);
+
+// The sample caption file that comes with the program: $TOLVAREN_SAMPLE_CAPTIONS
+// when set, else the repository's captions.txt.
+std::filesystem::path sampleCaptions();
+
+// Text of `rows` rows of 60 characters each, the last with no line end, so
+// the table holds exactly `rows` rows.
+std::string fullTable(int rows = 200);
+
+}  // namespace support
