@@ -20,21 +20,17 @@ fail() { failed=$((failed + 1)); echo "package: FAILED: $1" >&2; }
 check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
 finish() { echo "package: $passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit; }
 
-# The lead's window test of the sample captions, once the test support takes
-# the program and the captions from the environment; until then a stand-in.
-sample_test=OFF
-grep -q 'SampleCaptions' tests/screen/window_test.cpp && sample_test=ON
-
 # A release build as Debian builds packages: hardened, stripped on install,
-# and cpack builds nothing but what the package holds.
+# and cpack builds nothing but what the package holds. The tests are
+# configured for the one window test that runs the installed program.
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 build() {
   cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DTOLVAREN_WERROR=ON \
-    -DTOLVAREN_TESTS="$sample_test" -DTOLVAREN_BENCHMARKS=OFF -DTOLVAREN_TOOLS=OFF \
+    -DTOLVAREN_TESTS=ON -DTOLVAREN_BENCHMARKS=OFF -DTOLVAREN_TOOLS=OFF \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
     "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security" \
     "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now" >/dev/null &&
-  cmake --build build-package -j"$jobs" --target package_contents &&
+  cmake --build build-package -j"$jobs" --target package_contents window_test &&
   rm -f build-package/*.deb &&
   (cd build-package && cpack -G DEB >/dev/null)
 }
@@ -100,26 +96,12 @@ open_failure() {
 }
 check "installed program in an empty folder: the open-failure message, status 1" open_failure
 
-# (b) One window under Xvfb on the installed sample captions.
-if [ "$sample_test" = ON ]; then
-  sample_window() {
-    cmake --build build-package -j"$jobs" --target window_test &&
-    TOLVAREN_PROGRAM=$program TOLVAREN_SAMPLE_CAPTIONS=$captions \
-      scripts/with-xvfb.sh build-package/tests/screen/window_test --gtest_filter='SampleCaptions.*'
-  }
-else
-  # Stand-in: the installed program, started in the folder of the installed
-  # captions, still runs after two seconds and has written nothing.
-  sample_window() {
-    scripts/with-xvfb.sh bash -c '
-      cd "$(dirname "$2")" || exit 1
-      "$1" >"$3/out" 2>&1 & pid=$!
-      sleep 2
-      kill -0 "$pid" 2>/dev/null || { echo "the program ended:" >&2; cat "$3/out" >&2; exit 1; }
-      kill "$pid"; wait "$pid" 2>/dev/null
-      [ ! -s "$3/out" ] || { cat "$3/out" >&2; exit 1; }' sh "$program" "$captions" "$root"
-  }
-fi
+# (b) One window under Xvfb on the installed sample captions: the window
+# test of the sample, with the installed program and captions.
+sample_window() {
+  TOLVAREN_PROGRAM=$program TOLVAREN_SAMPLE_CAPTIONS=$captions \
+    scripts/with-xvfb.sh build-package/tests/screen/window_test --gtest_filter='*SampleCaptions*'
+}
 check "installed program shows a window on the installed sample captions" sample_window
 
 finish
