@@ -5,6 +5,7 @@
 #     dev       tests, benchmarks and tools, warnings as errors, in build-dev/
 #     sanitize  the test suite with ASan and UBSan, in build-sanitize/
 #     fuzz      the caption loader's fuzzer (clang), in build-fuzz/
+#     package   what the Debian package holds, in build-package/ (scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
@@ -13,6 +14,7 @@ case "$preset" in
   dev) needs=(build test bench tools) ;;
   sanitize) needs=(build test sanitize) ;;
   fuzz) needs=(build fuzz) ;;
+  package) needs=(build package) ;;
   *) echo "build.sh: no preset '$preset'" >&2; exit 2 ;;
 esac
 scripts/deps.sh "${needs[@]}"

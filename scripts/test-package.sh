@@ -7,7 +7,6 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh build test package || exit 1
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -20,19 +19,11 @@ fail() { failed=$((failed + 1)); echo "package: FAILED: $1" >&2; }
 check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
 finish() { echo "package: $passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit; }
 
-# A release build as Debian builds packages: hardened, stripped on install,
-# and cpack builds nothing but what the package holds. The tests are
-# configured for the one window test that runs the installed program.
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+# The package as a user makes it (the package preset: a hardened release
+# build of what the package holds), and the window test from the
+# developers' build, to run the installed program.
 build() {
-  cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DTOLVAREN_WERROR=ON \
-    -DTOLVAREN_TESTS=ON -DTOLVAREN_BENCHMARKS=OFF -DTOLVAREN_TOOLS=OFF \
-    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-    "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security" \
-    "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now" >/dev/null &&
-  cmake --build build-package -j"$jobs" --target package_contents window_test &&
-  rm -f build-package/*.deb &&
-  (cd build-package && cpack -G DEB >/dev/null)
+  scripts/package.sh >/dev/null && scripts/build.sh dev >/dev/null
 }
 check "build and cpack -G DEB" build
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
@@ -100,7 +91,7 @@ check "installed program in an empty folder: the open-failure message, status 1"
 # test of the sample, with the installed program and captions.
 sample_window() {
   TOLVAREN_PROGRAM=$program TOLVAREN_SAMPLE_CAPTIONS=$captions \
-    scripts/with-xvfb.sh build-package/tests/screen/window_test --gtest_filter='*SampleCaptions*'
+    scripts/with-xvfb.sh build-dev/tests/screen/window_test --gtest_filter='*SampleCaptions*'
 }
 check "installed program shows a window on the installed sample captions" sample_window
 
