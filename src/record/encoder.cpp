@@ -123,7 +123,8 @@ VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, int widt
     p.picture->width = width;
     p.picture->height = height;
     check(av_frame_get_buffer(p.picture, 0), "out of memory");
-    p.convert = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+    p.convert = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
+                               SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP,
                                nullptr, nullptr, nullptr);
     if (p.convert == nullptr) throw EncodeError("cannot set up the colour conversion");
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);

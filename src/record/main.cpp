@@ -65,11 +65,11 @@ int main(int argc, char** argv) {
     if (!readCaptionFile(o.captions.c_str(), captionTable))
         quit(kBadInput, "cannot open the caption file '" + o.captions + "': " + whyUnreadable(o.captions, errno));
     checkOutput(o);
+    std::string error;
+    if (!createPendingFile(o.out, error)) quit(kBadInput, error);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
         quit(kFailed, "no display for GL: set DISPLAY, or run under xvfb-run or scripts/with-xvfb.sh");
-    std::string error;
-    if (!createPendingFile(o.out, error)) quit(kBadInput, error);
 
     // The window is only the GL context's; frames are drawn off-screen.
     openCrawlWindow("tolvaren-record", 64, 64);
