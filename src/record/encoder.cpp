@@ -96,6 +96,7 @@ VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, int widt
     c->time_base = AVRational{1, fps};
     c->framerate = AVRational{fps, 1};
     c->sample_aspect_ratio = AVRational{1, 1};
+    c->thread_count = 0;  // as many threads as the encoder finds useful
     // BT.709 colours, limited range: what players assume for video.
     c->color_range = AVCOL_RANGE_MPEG;
     c->colorspace = AVCOL_SPC_BT709;

@@ -109,9 +109,8 @@ int main(int argc, char** argv) {
     if (!commitPendingFile(o.out, o.overwrite, error)) quit(kFailed, error);
 
     const double seconds = since(start);
-    std::fprintf(stderr, "tolvaren-record: wrote %s: %ld frames of %dx%d at %d fps (%s), ticks %ld to %ld, in %s (%.1f fps)\n",
-                 o.out.c_str(), frames, o.width, o.height, o.fps,
-                 clockText(static_cast<double>(frames) / o.fps).c_str(), o.from, frameTick(o, frames - 1),
-                 clockText(seconds).c_str(), static_cast<double>(frames) / seconds);
+    std::fprintf(stderr, "tolvaren-record: wrote %s: %ld frames of %dx%d at %d fps (%.2f s), ticks %ld to %ld, in %s (%.1f fps)\n",
+                 o.out.c_str(), frames, o.width, o.height, o.fps, static_cast<double>(frames) / o.fps, o.from,
+                 frameTick(o, frames - 1), clockText(seconds).c_str(), static_cast<double>(frames) / seconds);
     return 0;
 }
