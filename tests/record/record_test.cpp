@@ -65,6 +65,12 @@ void copySample(const fs::path& dir) { fs::copy_file(TOLVAREN_SAMPLE_CAPTIONS, d
 
 // ---------------------------------------------------------------- pictures
 
+// Lit in a decoded frame: well above the encoder's noise on black.
+bool lit(const RgbFrame& f) {
+    return std::any_of(f.rgb.begin(), f.rgb.end(), [](unsigned char v) { return v > 24; });
+}
+
+#ifdef TOLVAREN_SNAPSHOT
 RgbFrame readPng(const fs::path& path) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
@@ -95,11 +101,6 @@ double lumaPsnr(const RgbFrame& a, const RgbFrame& b) {
     return mse == 0.0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Lit in a decoded frame: well above the encoder's noise on black.
-bool lit(const RgbFrame& f) {
-    return std::any_of(f.rgb.begin(), f.rgb.end(), [](unsigned char v) { return v > 24; });
-}
-
 // The snapshot tool's pictures of the sample at these ticks.
 std::vector<RgbFrame> snapshots(const fs::path& dir, const std::string& size, const std::vector<long>& ticks) {
     xsession::Launch launch;
@@ -118,6 +119,7 @@ std::vector<RgbFrame> snapshots(const fs::path& dir, const std::string& size, co
     fs::remove_all(out);
     return frames;
 }
+#endif
 
 // ---------------------------------------------------------------- the video
 
@@ -153,6 +155,9 @@ TEST_P(RecordedVideo, HoldsTheFramesOfTheChosenTicksAsTheSnapshotToolDrawsThem) 
     ASSERT_EQ(v.frames.size(), 21u);
     EXPECT_NEAR(v.duration, 21.0 / 30.0, 0.002);
 
+#ifndef TOLVAREN_SNAPSHOT
+    GTEST_SKIP() << "no snapshot tool to compare the frames with (configure with -DTOLVAREN_TOOLS=ON)";
+#else
     const std::vector<long> ticks = {1000, 6000, 11000};
     const std::vector<RgbFrame> expected = snapshots(dir_, "320x180", ticks);
     for (std::size_t k = 0; k < ticks.size(); ++k) {
@@ -164,6 +169,7 @@ TEST_P(RecordedVideo, HoldsTheFramesOfTheChosenTicksAsTheSnapshotToolDrawsThem) 
         const RgbFrame& neighbour = v.frames[static_cast<std::size_t>((ticks[k] - 1000) / 500 + (k == 0 ? 1 : -1))];
         EXPECT_LT(lumaPsnr(expected[k], neighbour), matched - 10.0) << "tick " << ticks[k];
     }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordedVideo, ::testing::Values(
