@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -84,14 +85,19 @@ int main(int argc, char** argv) {
     long frames = 0;
     try {
         VideoEncoder encoder(pendingPath(), format, o.width, o.height, o.fps);
+        // The frame before is encoded on a thread of its own while the next
+        // is drawn: GL stays on this thread, and neither waits for the other.
+        std::future<void> encoding;
         double lastShown = -kProgressPeriod;
         long tick = 0;
         for (bool last = false; !last; ++frames) {
             const long target = frameTick(o, frames);
             for (; tick < target; ++tick) advanceCrawl(crawlState);
-            const RgbFrame frame = captureCrawlFrame(o.width, o.height);
+            RgbFrame frame = captureCrawlFrame(o.width, o.height);
             last = untilGone ? crawlGone(rule, crawlState.position, frameIsBlack(frame)) : frames + 1 >= total;
-            encoder.addFrame(frame);
+            if (encoding.valid()) encoding.get();  // its failure is thrown here
+            encoding = std::async(std::launch::async,
+                                  [&encoder, drawn = std::move(frame)] { encoder.addFrame(drawn); });
             if (terminal && (since(start) - lastShown >= kProgressPeriod || last)) {
                 lastShown = since(start);
                 const std::string line = progressLine(frames + 1, last ? frames + 1 : total, untilGone && !last,
@@ -99,6 +105,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "\r%s", line.c_str());
             }
         }
+        encoding.get();
         encoder.finish();
     } catch (const EncodeError& e) {
         discardPendingFile();
