@@ -79,6 +79,8 @@ VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, int widt
     const bool webm = format == VideoFormat::webm;
     check(avformat_alloc_output_context2(&p.file, nullptr, webm ? "webm" : "mp4", path.c_str()),
           "cannot set up the video file");
+    // No random file id or date: the same options make the same bytes.
+    p.file->flags |= AVFMT_FLAG_BITEXACT;
     const AVCodec* codec = avcodec_find_encoder_by_name(encoderName(format));
     if (codec == nullptr)
         throw EncodeError(std::string("this libavcodec has no ") + encoderName(format) + " encoder");

@@ -172,6 +172,20 @@ TEST_P(RecordedVideo, HoldsTheFramesOfTheChosenTicksAsTheSnapshotToolDrawsThem) 
 #endif
 }
 
+TEST_P(RecordedVideo, IsTheSameByteForByteWhenMadeAgain) {
+    copySample(dir_);
+    const std::string first = std::string("first-") + GetParam().file;
+    const std::string second = std::string("second-") + GetParam().file;
+    for (const std::string& name : {first, second}) {
+        const Outcome r = record(dir_, {"--out", name, "--size", "320x180", "--ticks-per-frame", "700", "--from", "900",
+                                        "--to", "15000"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    const std::string bytes = readFile(dir_ / first);
+    EXPECT_GT(bytes.size(), 1000u);
+    EXPECT_TRUE(bytes == readFile(dir_ / second));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, RecordedVideo, ::testing::Values(
     FormatCase{"crawl.mp4", "mp4", "h264"},
     FormatCase{"crawl.webm", "webm", "vp9"}));
