@@ -5,7 +5,8 @@
 // Frames follow the crawl from position -100 (rows rising and the first
 // ones far off) at the recorder's default 12 ticks a frame, as a recording
 // does; the encoder's last frames, held back for its look-ahead, are
-// encoded after the timing.
+// encoded after the timing. The encoders' start-up and look-ahead weigh on
+// short runs: take --benchmark_min_time=2 for figures.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -85,12 +86,10 @@ void registerRuns() {
                                      std::to_string(size.width) + "x" + std::to_string(size.height);
             benchmark::RegisterBenchmark((name + "/h264").c_str(), recordFrames, captions, size, VideoFormat::mp4)
                 ->UseRealTime()
-                ->MinTime(2.0)
                 ->Unit(benchmark::kMillisecond);
             if (size.width == kSizes[0].width && captions == Captions::sample)
                 benchmark::RegisterBenchmark((name + "/vp9").c_str(), recordFrames, captions, size, VideoFormat::webm)
                     ->UseRealTime()
-                    ->MinTime(2.0)
                     ->Unit(benchmark::kMillisecond);
         }
     }
