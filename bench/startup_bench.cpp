@@ -38,7 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kGiveUpSeconds = 20.0;  // a start that shows nothing by then has hung
+constexpr double kGiveUpSeconds = std::chrono::duration<double>(support::kHang).count();  // a start that shows nothing by then has hung
 constexpr unsigned long kBackdropPixel = 0x0000ff;  // blue: the crawl draws only (c, c, 0)
 
 double now() {
@@ -254,7 +254,7 @@ void realProgramFps(benchmark::State& state) {
         support::Child app(launch);
         // The first report includes start-up; the next ones are steady frames.
         std::vector<double> rates;
-        support::pollUntil(std::chrono::seconds(20), [&] {
+        support::pollUntil(support::kHang, [&] {
             rates.clear();
             std::istringstream lines(app.err());
             for (std::string line; std::getline(lines, line);) {

@@ -47,4 +47,6 @@ run captions_bench
 run clock_bench
 run frame_bench scripts/with-xvfb.sh
 run startup_bench scripts/with-xvfb.sh
+# Built only with -DTOLVAREN_RECORDER=ON.
+if [ -x "$bench/record_bench" ]; then run record_bench scripts/with-xvfb.sh; fi
 exit "$failed"

@@ -2,17 +2,19 @@
 # Installs what a configuration needs, then configures and builds it.
 #   scripts/build.sh [PRESET]   a configure preset of CMakePresets.json [default]
 #     default   the program alone, in build/
-#     dev       tests, benchmarks and tools, warnings as errors, in build-dev/
+#     dev       tests, benchmarks, tools and the recorder, warnings as errors, in build-dev/
 #     sanitize  the test suite with ASan and UBSan, in build-sanitize/
 #     fuzz      the caption loader's fuzzer (clang), in build-fuzz/
+#     package   what the Debian package holds (the program and the recorder), in build-package/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
 case "$preset" in
   default) needs=(build) ;;
-  dev) needs=(build test bench tools) ;;
+  dev) needs=(build test bench tools record) ;;
   sanitize) needs=(build test sanitize) ;;
   fuzz) needs=(build fuzz) ;;
+  package) needs=(build package record) ;;
   *) echo "build.sh: no preset '$preset'" >&2; exit 2 ;;
 esac
 scripts/deps.sh "${needs[@]}"

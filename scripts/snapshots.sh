@@ -5,6 +5,7 @@
 #                                120th, at 25 frames a second, looping (12 s)
 #   docs/images/crawl.png        the crawl at tick 18000, the text well in view
 #   docs/images/crawl-strip.png  ticks 4000, 10000, 18000 and 36000, one below the other
+#   docs/images/record-still.png tick 12000 at 640x360: frame 750 of the README's video clip
 #   scripts/snapshots.sh --smoke   the same pictures, briefly, into a scratch
 #                                  folder: checks that they can be made
 set -euo pipefail
@@ -25,11 +26,14 @@ snapshot=build-dev/tools/snapshot/snapshot
 scripts/with-xvfb.sh "$snapshot" --captions captions.txt --size 800x400 \
   --ticks 4000,10000,18000,36000 --out "$frames" --strip "$images/crawl-strip.png"
 cp "$frames/tick-18000.png" "$images/crawl.png"
+scripts/with-xvfb.sh "$snapshot" --captions captions.txt --size 640x360 \
+  --ticks 12000 --out "$frames" >/dev/null
+cp "$frames/tick-12000.png" "$images/record-still.png"
 scripts/with-xvfb.sh "$snapshot" --captions captions.txt --size 800x400 \
   --ticks "$gif_ticks" --delay 4 --gif "$images/crawl.gif"
-chmod 644 "$images"/crawl*
+chmod 644 "$images"/crawl* "$images"/record-still.png
 if [ "$images" != docs/images ]; then
-  for f in crawl.gif crawl.png crawl-strip.png; do
+  for f in crawl.gif crawl.png crawl-strip.png record-still.png; do
     [ -s "$images/$f" ] || { echo "snapshots: $f was not made" >&2; exit 1; }
   done
   echo "snapshots: the README's pictures can be made"

@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs every test, stage by stage:
 #   the suite (build-dev/; tests that need a display get a private Xvfb),
 #   the same suite built with sanitizers, the caption loader's fuzzer for a
-#   bounded time, each benchmark once, and the user's paths: the run
-#   command, and the README's pictures remade in a smoke form.
+#   bounded time, each benchmark once, the user's paths (the run command, a
+#   plain CMake build, the README's pictures remade in a smoke form), and the
+#   Debian package: built, checked with lintian, and its program run.
 # Exits non-zero when anything fails; the last line tallies the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,7 @@ scripts/test-sanitize.sh | tee -a "$log"
 TOLVAREN_FUZZ_SECONDS=${TOLVAREN_FUZZ_SECONDS:-60} scripts/fuzz.sh
 scripts/bench.sh --smoke
 scripts/test-user-paths.sh | tee -a "$log"
+scripts/test-package.sh | tee -a "$log"
 
 # ctest closes each run with "N% tests passed, F tests failed out of T" and
 # lists the skipped ones, a line each, "(Skipped)" at its end; the other

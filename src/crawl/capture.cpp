@@ -59,15 +59,25 @@ void targetCrawlFrame(int width, int height) {
 RgbFrame captureCrawlFrame(int width, int height) {
     targetCrawlFrame(width, height);
     renderFrame();
-    RgbFrame frame{width, height, std::vector<unsigned char>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)};
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    std::vector<unsigned char> bottomUp(frame.rgb.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    RgbFrame frame{width, height, std::vector<unsigned char>(pixels * 3)};
+    // Read as RGBA, the renderbuffer's own layout: Mesa copies that straight
+    // out, while RGB takes a converting path several times slower. Kept
+    // between calls, so a run of frames does not map fresh pages each time.
+    static std::vector<unsigned char> bottomUp;
+    bottomUp.resize(pixels * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     // GL's rows run from the bottom up.
-    for (int y = 0; y < height; ++y)
-        std::copy_n(&bottomUp[static_cast<std::size_t>(height - 1 - y) * rowBytes], rowBytes,
-                    &frame.rgb[static_cast<std::size_t>(y) * rowBytes]);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* from = &bottomUp[static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) * 4];
+        unsigned char* to = &frame.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3];
+        for (int x = 0; x < width; ++x, from += 4, to += 3) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+    }
     return frame;
 }

@@ -88,8 +88,7 @@ TEST(Memcheck, FullTableNoInvalidAccessNoLeakOfOurs) {
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
 
-    std::ifstream in(log);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = readFile(log);
     ASSERT_NE(text.find("ERROR SUMMARY"), std::string::npos) << "memcheck did not finish:\n" << text;
     ASSERT_NE(text.find("HEAP SUMMARY"), std::string::npos) << "no leak check ran:\n" << text;
     for (const std::string& r : records(text)) {

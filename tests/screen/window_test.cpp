@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,9 +221,9 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramNormally) {
 // TOLVAREN_SAMPLE_CAPTIONS and TOLVAREN_PROGRAM, those of an installed copy)
 // show yellow text on black, and the window closes as it should.
 TEST_F(WindowTest, SampleCaptionsShowTheirText) {
-    std::ifstream sample(support::sampleCaptions(), std::ios::binary);
-    ASSERT_TRUE(sample) << support::sampleCaptions();
-    start(std::string(std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>()));
+    const std::string sample = readFile(support::sampleCaptions());
+    ASSERT_FALSE(sample.empty()) << support::sampleCaptions();
+    start(sample);
     expectBlackAndYellow(x_.waitForPicture(window_, textInView, kHang));
     x_.close(window_);
     const auto status = app_->waitExit(kHang);

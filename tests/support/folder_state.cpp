@@ -1,6 +1,8 @@
 // folderState: the entries of a folder with their kinds, sizes and times.
 #include "folder_state.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace support {
@@ -34,6 +36,13 @@ FolderState folderState(const fs::path& dir) {
                 state[name + "/" + inner.path().filename().string()] = entryState(inner.path());
     }
     return state;
+}
+
+std::vector<std::string> entryNames(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace support

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace support {
 
@@ -19,5 +20,8 @@ using FolderState = std::map<std::string, EntryState>;  // by name, "sub/name" o
 
 // The entries of `dir` and, one level down, of its subfolders; links are not followed.
 FolderState folderState(const std::filesystem::path& dir);
+
+// The names of the entries of `dir`, sorted.
+std::vector<std::string> entryNames(const std::filesystem::path& dir);
 
 }  // namespace support

@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -24,11 +23,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr milliseconds kPollInterval(5);  // between two looks at a condition
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 ExitStatus decode(int raw) {
     ExitStatus s;

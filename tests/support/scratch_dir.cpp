@@ -1,8 +1,9 @@
-// ScratchDir: a folder of our own under the temporary folder, by name.
+// ScratchDir, a folder of our own under the temporary folder, and readFile.
 #include "scratch_dir.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -35,4 +36,9 @@ fs::path ScratchDir::write(const std::string& name, const std::string& bytes) co
     const fs::path p = path_ / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

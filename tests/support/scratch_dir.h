@@ -1,5 +1,6 @@
 // A fresh folder of one test or benchmark, removed with all it holds when it
-// goes out of scope. Tests run in parallel, so each makes its own.
+// goes out of scope (tests run in parallel, so each makes its own), and the
+// files in it.
 #pragma once
 
 #include <filesystem>
@@ -20,3 +21,6 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// All the bytes of a file; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);

@@ -1,0 +1,169 @@
+// The recorder's video file, encoded with FFmpeg's libraries.
+#include "record/encoder.h"
+
+#include <chrono>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include "crawl/capture.h"
+
+namespace {
+
+// Quality: the letters are thin lines on black, which blur first.
+constexpr const char* kH264Crf = "18";     // near transparent
+constexpr const char* kH264Preset = "medium";
+constexpr const char* kVp9Crf = "24";
+constexpr const char* kVp9Speed = "4";     // libvpx cpu-used: 0 slowest .. 8 fastest
+
+std::string avError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// Throws unless `code` is a success.
+void check(int code, const std::string& what) {
+    if (code < 0) throw EncodeError(what + ": " + avError(code));
+}
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+const char* encoderName(VideoFormat format) { return format == VideoFormat::webm ? "libvpx-vp9" : "libx264"; }
+
+struct VideoEncoder::Parts {
+    AVFormatContext* file = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    SwsContext* convert = nullptr;
+    AVFrame* picture = nullptr;
+    AVPacket* packet = nullptr;
+    long frames = 0;
+    bool finished = false;
+    Clock::duration busy{};
+
+    ~Parts() {
+        sws_freeContext(convert);
+        av_frame_free(&picture);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        if (file != nullptr) avio_closep(&file->pb);
+        avformat_free_context(file);
+    }
+
+    // Sends a frame (nullptr: the end) and writes every packet that comes out.
+    void encode(AVFrame* frame) {
+        check(avcodec_send_frame(codec, frame), "cannot encode a frame");
+        for (;;) {
+            const int got = avcodec_receive_packet(codec, packet);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
+            check(got, "cannot encode a frame");
+            if (packet->duration == 0) packet->duration = 1;  // one frame, in the codec's time base
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            check(av_interleaved_write_frame(file, packet), "cannot write the video");
+        }
+    }
+};
+
+VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, int width, int height, int fps)
+    : parts_(new Parts) {
+    av_log_set_level(AV_LOG_ERROR);  // the libraries' chatter is not the user's business
+    Parts& p = *parts_;
+    const bool webm = format == VideoFormat::webm;
+    check(avformat_alloc_output_context2(&p.file, nullptr, webm ? "webm" : "mp4", path.c_str()),
+          "cannot set up the video file");
+    // No random file id or date: the same options make the same bytes.
+    p.file->flags |= AVFMT_FLAG_BITEXACT;
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoderName(format));
+    if (codec == nullptr)
+        throw EncodeError(std::string("this libavcodec has no ") + encoderName(format) + " encoder");
+    p.stream = avformat_new_stream(p.file, nullptr);
+    p.codec = avcodec_alloc_context3(codec);
+    p.picture = av_frame_alloc();
+    p.packet = av_packet_alloc();
+    if (p.stream == nullptr || p.codec == nullptr || p.picture == nullptr || p.packet == nullptr)
+        throw EncodeError("out of memory");
+
+    AVCodecContext* c = p.codec;
+    c->width = width;
+    c->height = height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = AVRational{1, fps};
+    c->framerate = AVRational{fps, 1};
+    c->sample_aspect_ratio = AVRational{1, 1};
+    c->thread_count = 0;  // as many threads as the encoder finds useful
+    // BT.709 colours, limited range: what players assume for video.
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    if (p.file->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* settings = nullptr;
+    if (webm) {
+        av_dict_set(&settings, "crf", kVp9Crf, 0);
+        av_dict_set(&settings, "b", "0", 0);  // quality alone decides the rate
+        av_dict_set(&settings, "cpu-used", kVp9Speed, 0);
+        av_dict_set(&settings, "row-mt", "1", 0);
+    } else {
+        av_dict_set(&settings, "crf", kH264Crf, 0);
+        av_dict_set(&settings, "preset", kH264Preset, 0);
+    }
+    const int opened = avcodec_open2(c, codec, &settings);
+    av_dict_free(&settings);
+    check(opened, std::string("cannot start the ") + encoderName(format) + " encoder");
+    check(avcodec_parameters_from_context(p.stream->codecpar, c), "cannot set up the video stream");
+    p.stream->time_base = c->time_base;
+    p.stream->avg_frame_rate = c->framerate;
+
+    p.picture->format = c->pix_fmt;
+    p.picture->width = width;
+    p.picture->height = height;
+    check(av_frame_get_buffer(p.picture, 0), "out of memory");
+    p.convert = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
+                               SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP,
+                               nullptr, nullptr, nullptr);
+    if (p.convert == nullptr) throw EncodeError("cannot set up the colour conversion");
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(p.convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+
+    check(avio_open(&p.file->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open " + path);
+    AVDictionary* muxing = nullptr;
+    if (!webm) av_dict_set(&muxing, "movflags", "+faststart", 0);  // the index first: plays while loading
+    const int header = avformat_write_header(p.file, &muxing);
+    av_dict_free(&muxing);
+    check(header, "cannot write the video");
+}
+
+VideoEncoder::~VideoEncoder() = default;
+
+void VideoEncoder::addFrame(const RgbFrame& frame) {
+    Parts& p = *parts_;
+    const Clock::time_point start = Clock::now();
+    check(av_frame_make_writable(p.picture), "out of memory");
+    const uint8_t* rows[] = {frame.rgb.data()};
+    const int strides[] = {frame.width * 3};
+    sws_scale(p.convert, rows, strides, 0, frame.height, p.picture->data, p.picture->linesize);
+    p.picture->pts = p.frames++;
+    p.encode(p.picture);
+    p.busy += Clock::now() - start;
+}
+
+void VideoEncoder::finish() {
+    Parts& p = *parts_;
+    if (p.finished) return;
+    p.finished = true;
+    const Clock::time_point start = Clock::now();
+    p.encode(nullptr);
+    check(av_write_trailer(p.file), "cannot complete the video");
+    check(avio_closep(&p.file->pb), "cannot write the video");
+    p.busy += Clock::now() - start;
+}
+
+double VideoEncoder::busySeconds() const { return std::chrono::duration<double>(parts_->busy).count(); }

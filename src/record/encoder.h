@@ -1,0 +1,43 @@
+// The recorder's video file: RGB frames converted and encoded with FFmpeg's
+// libraries, H.264 in MP4 or VP9 in WebM.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "record/options.h"
+
+struct RgbFrame;
+
+struct EncodeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Writes a video of width x height frames at `fps` frames a second to
+// `path`, which may be named anything: the format is given. Throws
+// EncodeError, saying what failed and why.
+class VideoEncoder {
+public:
+    VideoEncoder(const std::string& path, VideoFormat format, int width, int height, int fps);
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    // Converts the frame (which must be width x height) and encodes it as
+    // the next one.
+    void addFrame(const RgbFrame& frame);
+
+    // Encodes what the encoder still holds, completes and closes the file.
+    void finish();
+
+    // The seconds spent converting and encoding so far.
+    double busySeconds() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+// The encoder's name for a format: "libx264" or "libvpx-vp9".
+const char* encoderName(VideoFormat format);

@@ -1,0 +1,229 @@
+// The recorder's plan without GL or codec: its command line, the ticks its
+// frames show, when --until-gone stops, and the progress bar's text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "captions/captions.h"
+#include "crawl/capture.h"
+#include "crawl/clock.h"
+#include "record/options.h"
+#include "record/progress.h"
+#include "record/schedule.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// ---------------------------------------------------------------- bad command lines
+
+struct BadCase {
+    Args args;
+    const char* message;  // a part of the error
+};
+
+class BadOptions : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadOptions, AreRefusedWithAReason) {
+    const ParsedOptions parsed = parseRecordOptions(GetParam().args);
+    EXPECT_NE(parsed.error.find(GetParam().message), std::string::npos) << "error: " << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadOptions, ::testing::Values(
+    BadCase{{"--speed", "2"}, "unknown option '--speed'"},
+    BadCase{{"crawl.mp4"}, "unknown option 'crawl.mp4'"},
+    BadCase{{"--fps"}, "--fps needs a value"},
+    BadCase{{"--size", "1280*720"}, "is not WxH"},
+    BadCase{{"--size", "1280x"}, "is not WxH"},
+    BadCase{{"--size", "+1280x720"}, "is not WxH"},
+    BadCase{{"--size", "1280x720x2"}, "is not WxH"},
+    BadCase{{"--size", "1281x720"}, "even width and height"},
+    BadCase{{"--size", "1280x721"}, "even width and height"},
+    BadCase{{"--size", "14x720"}, "out of range"},
+    BadCase{{"--size", "1280x14"}, "out of range"},
+    BadCase{{"--size", "7682x720"}, "out of range"},
+    BadCase{{"--size", "1280x4322"}, "out of range"},
+    BadCase{{"--size", "99999999999x720"}, "out of range"},
+    BadCase{{"--fps", "0"}, "--fps must be a whole number from 1 to 240, not '0'"},
+    BadCase{{"-r", "-30"}, "-r must be a whole number from 1 to 240, not '-30'"},
+    BadCase{{"--fps", "29.97"}, "not '29.97'"},
+    BadCase{{"--fps", "241"}, "not '241'"},
+    BadCase{{"--ticks-per-frame", "0"}, "--ticks-per-frame must be"},
+    BadCase{{"--ticks-per-frame=-4"}, "not '-4'"},
+    BadCase{{"--from", "-1"}, "--from must be a tick"},
+    BadCase{{"--from", "11", "--to", "10"}, "--from 11 is after --to 10"},
+    BadCase{{"--to", "10", "--until-gone"}, "cannot both be given"},
+    BadCase{{"--until-gone=yes"}, "takes no value"},
+    BadCase{{"--out", ""}, "needs a file name"}));
+
+// ---------------------------------------------------------------- good command lines
+
+TEST(GoodOptions, DefaultsAreTheSampleAsAnHdVideoUntilEveryRowIsGone) {
+    const ParsedOptions parsed = parseRecordOptions({});
+    ASSERT_EQ(parsed.error, "");
+    const RecordOptions& o = parsed.options;
+    EXPECT_EQ(o.captions, "captions.txt");
+    EXPECT_EQ(o.out, "crawl.mp4");
+    EXPECT_EQ(o.width, 1280);
+    EXPECT_EQ(o.height, 720);
+    EXPECT_EQ(o.fps, 60);
+    EXPECT_EQ(o.ticksPerFrame, 12);
+    EXPECT_EQ(o.from, 0);
+    EXPECT_LT(o.to, 0);
+    EXPECT_FALSE(o.overwrite);
+    EXPECT_FALSE(o.help);
+}
+
+TEST(GoodOptions, EveryOptionInBothSpellingsAndTheRangesEnds) {
+    const ParsedOptions a = parseRecordOptions({"--captions", "my.txt", "-o", "out.webm", "-s", "16x16", "-r", "1",
+                                                "--ticks-per-frame", "1000000", "--from", "7", "--to", "7", "-y"});
+    ASSERT_EQ(a.error, "");
+    EXPECT_EQ(a.options.captions, "my.txt");
+    EXPECT_EQ(a.options.out, "out.webm");
+    EXPECT_EQ(a.options.width, 16);
+    EXPECT_EQ(a.options.height, 16);
+    EXPECT_EQ(a.options.fps, 1);
+    EXPECT_EQ(a.options.ticksPerFrame, 1000000);
+    EXPECT_EQ(a.options.from, 7);
+    EXPECT_EQ(a.options.to, 7);
+    EXPECT_TRUE(a.options.overwrite);
+
+    const ParsedOptions b = parseRecordOptions({"--out=x.mp4", "--size=7680x4320", "--fps=240", "--until-gone",
+                                                "--overwrite", "--from=0"});
+    ASSERT_EQ(b.error, "");
+    EXPECT_EQ(b.options.out, "x.mp4");
+    EXPECT_EQ(b.options.width, 7680);
+    EXPECT_EQ(b.options.height, 4320);
+    EXPECT_EQ(b.options.fps, 240);
+    EXPECT_LT(b.options.to, 0);
+    EXPECT_TRUE(b.options.overwrite);
+}
+
+TEST(GoodOptions, HelpWinsOverEverythingElse) {
+    EXPECT_TRUE(parseRecordOptions({"--help"}).options.help);
+    EXPECT_TRUE(parseRecordOptions({"-h"}).options.help);
+    // Asked for help with a half-written command line, the user still gets it.
+    const ParsedOptions parsed = parseRecordOptions({"--from", "9", "--to", "3", "--help"});
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_TRUE(parsed.options.help);
+    EXPECT_NE(recordUsage().find("--ticks-per-frame N"), std::string::npos);
+}
+
+TEST(GoodOptions, TheNameChoosesTheFormat) {
+    EXPECT_EQ(formatFor("crawl.webm"), VideoFormat::webm);
+    EXPECT_EQ(formatFor("dir.mp4/Crawl.WebM"), VideoFormat::webm);
+    EXPECT_EQ(formatFor("crawl.mp4"), VideoFormat::mp4);
+    EXPECT_EQ(formatFor("crawl.webm.mp4"), VideoFormat::mp4);
+    EXPECT_EQ(formatFor("webm"), VideoFormat::mp4);
+}
+
+// ---------------------------------------------------------------- schedule
+
+TEST(Schedule, FrameKShowsTheCrawlAfterFromPlusKTimesTicksPerFrame) {
+    RecordOptions o;
+    o.from = 1000;
+    o.ticksPerFrame = 250;
+    EXPECT_EQ(frameTick(o, 0), 1000);
+    EXPECT_EQ(frameTick(o, 1), 1250);
+    EXPECT_EQ(frameTick(o, 40), 11000);
+    // --to is the last tick a frame may show: frames at 1000, 1250, ... up to it.
+    o.to = 1000;
+    EXPECT_EQ(framesUpTo(o), 1);
+    o.to = 1249;
+    EXPECT_EQ(framesUpTo(o), 1);
+    o.to = 1250;
+    EXPECT_EQ(framesUpTo(o), 2);
+    o.to = 11000;
+    EXPECT_EQ(framesUpTo(o), 41);
+    // Far beyond the int range of ticks.
+    o.from = 0;
+    o.ticksPerFrame = 1;
+    o.to = kMaxTick;
+    EXPECT_EQ(framesUpTo(o), kMaxTick + 1);
+}
+
+CaptionTable tableOf(const std::vector<std::string>& rows) {
+    CaptionTable t;
+    std::memset(&t, 0, sizeof t);
+    for (std::size_t i = 0; i < rows.size(); ++i) std::memcpy(t.lines[i], rows[i].data(), rows[i].size());
+    t.lineCount = static_cast<std::int32_t>(rows.size());
+    return t;
+}
+
+TEST(UntilGone, TheLastRowWithLettersCounts) {
+    EXPECT_EQ(lastInkedRow(tableOf({})), -1);
+    EXPECT_EQ(lastInkedRow(tableOf({"", "   "})), -1);
+    EXPECT_EQ(lastInkedRow(tableOf({"a", "", "  .  ", " ", ""})), 2);
+    EXPECT_FLOAT_EQ(risePosition(0), -22.5f);
+    EXPECT_FLOAT_EQ(risePosition(10), -267.5f);
+}
+
+TEST(UntilGone, StopsAtTheFirstBlackFrameOnceTheLastRowHasRisen) {
+    // Row 130 rises long after row 0 has passed the far plane, so the frames
+    // between them are black and the crawl is not over yet.
+    std::vector<std::string> rows(131);
+    rows[0] = "first";
+    rows[130] = "last";
+    const GoneRule rule = goneRule(tableOf(rows));
+    const float rise = risePosition(130);
+    EXPECT_FALSE(crawlGone(rule, kStartPosition, true));  // before row 0 is up
+    EXPECT_FALSE(crawlGone(rule, rise + 100.0f, true));   // in the gap
+    EXPECT_FALSE(crawlGone(rule, rise - 50.0f, false));   // row 130 in view
+    EXPECT_TRUE(crawlGone(rule, rise - 50.0f, true));     // and gone
+    EXPECT_TRUE(crawlGone(rule, kGonePosition - 1.0f, false));  // nothing can be in view there
+}
+
+TEST(UntilGone, RowsThatNeverShowDoNotHoldTheEndBack) {
+    // Rows after 136 pass the far plane before they rise.
+    std::vector<std::string> rows(200, "text");
+    const GoneRule rule = goneRule(tableOf(rows));
+    EXPECT_GT(rule.lastRise, risePosition(150));
+    EXPECT_TRUE(crawlGone(rule, risePosition(140), true));
+    // An empty table is gone at its first black frame.
+    EXPECT_TRUE(crawlGone(goneRule(tableOf({"", " "})), kStartPosition, true));
+}
+
+TEST(UntilGone, ABlackFrameHasNoLitByteAtAll) {
+    RgbFrame frame{4, 2, std::vector<unsigned char>(24, 0)};
+    EXPECT_TRUE(frameIsBlack(frame));
+    frame.rgb[23] = 1;  // the blue of the last pixel
+    EXPECT_FALSE(frameIsBlack(frame));
+}
+
+TEST(UntilGone, TheProgressEstimateGrowsWithTheTable) {
+    RecordOptions o;
+    o.ticksPerFrame = 100;
+    const long three = expectedFramesUntilGone(o, tableOf({"a", "b", "c"}));
+    const long forty = expectedFramesUntilGone(o, tableOf(std::vector<std::string>(40, "x")));
+    // About 3100 units of position at 0.015 a tick, 100 ticks a frame.
+    EXPECT_GT(three, 2000);
+    EXPECT_LT(three, 2300);
+    EXPECT_GT(forty, three);
+    o.from = 100000;
+    EXPECT_LT(expectedFramesUntilGone(o, tableOf({"a", "b", "c"})), three - 900);
+}
+
+// ---------------------------------------------------------------- progress
+
+TEST(Progress, BarFiguresAndTimeLeft) {
+    EXPECT_EQ(progressLine(50, 100, false, 5.0, 10), "[#####.....]  50/100 frames  10.0 fps  0:05 left");
+    EXPECT_EQ(progressLine(0, 100, false, 0.0, 4), "[....]  0/100 frames  0.0 fps  -:-- left");
+    EXPECT_EQ(progressLine(100, 100, false, 4.0, 4), "[####]  100/100 frames  25.0 fps  0:00 left");
+    // An estimated total is marked, and raised once the run goes past it.
+    EXPECT_EQ(progressLine(10, 40, true, 1.0, 4), "[#...]  10/~40 frames  10.0 fps  0:03 left");
+    EXPECT_EQ(progressLine(60, 40, true, 1.0, 4), "[###.]  60/~61 frames  60.0 fps  0:00 left");
+}
+
+TEST(Progress, ClockText) {
+    EXPECT_EQ(clockText(0.0), "0:00");
+    EXPECT_EQ(clockText(59.4), "0:59");
+    EXPECT_EQ(clockText(297.6), "4:58");
+    EXPECT_EQ(clockText(3600.0), "1:00:00");
+    EXPECT_EQ(clockText(std::nan("")), "-:--");
+    EXPECT_EQ(clockText(INFINITY), "-:--");
+}
+
+}  // namespace
