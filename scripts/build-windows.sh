@@ -68,10 +68,6 @@ if [ ! -f "$freeglut_prefix/lib/cmake/FreeGLUT/FreeGLUTConfig.cmake" ]; then
 fi
 
 # The program, and the zip (the windows-zip target, part of the default build).
-cmake -S . -B "$out" --toolchain "$toolchain" \
-  -DCMAKE_FIND_ROOT_PATH="$freeglut_prefix" \
-  -DTOLVAREN_WERROR=ON \
-  -DTOLVAREN_TESTS=OFF -DTOLVAREN_BENCHMARKS=OFF -DTOLVAREN_TOOLS=OFF \
-  "$@"
-cmake --build "$out" -j"$jobs"
+cmake --preset windows "$@" >/dev/null
+cmake --build --preset windows -j"$jobs"
 ls -l "$out"/tolvaren-scroller-*-windows-x86_64.zip

@@ -46,11 +46,8 @@ quiet "$out/logs/build-windows.log" scripts/build-windows.sh
 # GoogleTest's source (libgtest-dev), Xvfb, and what the developers' build needs.
 quiet "$out/logs/deps.log" scripts/deps.sh build test bench tools
 
-quiet "$out/logs/unit-tests-configure.log" \
-  cmake -S . -B "$tests" --toolchain cmake/toolchains/mingw-w64-x86_64.cmake \
-  -DCMAKE_FIND_ROOT_PATH="$out/freeglut" \
-  -DTOLVAREN_WERROR=ON -DTOLVAREN_TESTS=ON
-quiet "$out/logs/unit-tests-build.log" cmake --build "$tests" -j"$jobs"
+quiet "$out/logs/unit-tests-configure.log" cmake --preset windows-tests
+quiet "$out/logs/unit-tests-build.log" cmake --build --preset windows-tests -j"$jobs"
 
 quiet "$out/logs/dev-configure.log" cmake --preset dev
 quiet "$out/logs/dev-build.log" cmake --build --preset dev -j"$jobs" --target program_test window_test

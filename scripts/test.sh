@@ -4,7 +4,9 @@
 #   the same suite built with sanitizers, the caption loader's fuzzer for a
 #   bounded time, each benchmark once, the user's paths (the run command, a
 #   plain CMake build, the README's pictures remade in a smoke form), and the
-#   Debian package: built, checked with lintian, and its program run.
+#   Debian package: built, checked with lintian, and its program run; and
+#   the Windows build: cross-built with MinGW-w64, its unit tests and the
+#   real program run under Wine.
 # Exits non-zero when anything fails; the last line tallies the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +21,7 @@ TOLVAREN_FUZZ_SECONDS=${TOLVAREN_FUZZ_SECONDS:-60} scripts/fuzz.sh
 scripts/bench.sh --smoke
 scripts/test-user-paths.sh | tee -a "$log"
 scripts/test-package.sh | tee -a "$log"
+scripts/test-windows.sh | tee -a "$log"
 
 # ctest closes each run with "N% tests passed, F tests failed out of T" and
 # lists the skipped ones, a line each, "(Skipped)" at its end; the other
