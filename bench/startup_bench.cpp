@@ -32,6 +32,7 @@
 #include "process_state.h"
 #include "program.h"
 #include "sample_rows.h"
+#include "x_close.h"
 #include "settings.h"
 
 namespace {
@@ -170,14 +171,7 @@ private:
     // Asks the window to close, as a window manager does, and waits for the
     // process's end.
     void closeAndWait(Window w, support::Child& app, Start& s) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(dpy_, w, False, NoEventMask, &e);
+        support::sendDeleteWindow(dpy_, w);
         XSync(dpy_, False);
         const double t0 = now();
         const std::optional<support::ExitStatus> end = app.waitExit(support::kHang);

@@ -5,6 +5,8 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include "x_close.h"
+
 namespace support {
 
 namespace {
@@ -272,14 +274,7 @@ void XDisplay::sendClick(Window w, int x, int y, unsigned int button) {
 }
 
 void XDisplay::close(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy_, w, False, NoEventMask, &e);
+    sendDeleteWindow(dpy_, w);
     check("close");
 }
 
