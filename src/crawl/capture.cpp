@@ -1,6 +1,5 @@
 #include "crawl/capture.h"
 
-#include <algorithm>
 #include <string>
 
 #define GL_GLEXT_PROTOTYPES  // framebuffer objects, GL 3.0
