@@ -14,26 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 using support::openFailure;
 
-struct Outcome {
-    int status = -1;  // exit status, or -1 when not a normal exit
-    std::string out;
-    std::string err;
-};
-
 // Runs the program in `dir` with the given arguments and an environment of
 // PATH alone: no display.
-Outcome runIn(const fs::path& dir, const std::vector<std::string>& args = {}) {
+support::Outcome runIn(const fs::path& dir, const std::vector<std::string>& args = {}) {
     support::Launch launch = support::programIn(dir);
     launch.args = args;
     launch.inheritEnv = false;
     launch.env.push_back("PATH=/usr/bin:/bin");
-    support::Child app(launch);
-    const auto status = app.waitExit(support::kHang);
-    Outcome result;
-    if (status && status->exited) result.status = status->code;
-    result.out = app.out();
-    result.err = app.err();
-    return result;
+    return support::runToEnd(launch, support::kHang);
 }
 
 class ProgramTest : public testing::Test {
@@ -61,7 +49,7 @@ TEST_F(ProgramTest, CaptionNamesThatCannotBeOpened) {
         fs::remove_all(dir_ / "captions.txt");
         s.make(dir_ / "captions.txt");
         const support::FolderState before = support::folderState(dir_);
-        const Outcome r = runIn(dir_);
+        const support::Outcome r = runIn(dir_);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, openFailure());
         EXPECT_EQ(r.err, "");
@@ -72,7 +60,7 @@ TEST_F(ProgramTest, CaptionNamesThatCannotBeOpened) {
 
 // Arguments are never read, also those the toolkit itself would take.
 TEST_F(ProgramTest, ArgumentsChangeNothing) {
-    const Outcome r = runIn(dir_, {"-display", ":0", "-geometry", "10x10", "other.txt"});
+    const support::Outcome r = runIn(dir_, {"-display", ":0", "-geometry", "10x10", "other.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, openFailure());
     EXPECT_TRUE(support::folderState(dir_).empty());
@@ -83,7 +71,7 @@ TEST_F(ProgramTest, ArgumentsChangeNothing) {
 TEST_F(ProgramTest, ReadableFileWritesNothingBeforeTheToolkit) {
     std::ofstream(dir_ / "captions.txt") << "Hello\n";
     const support::FolderState before = support::folderState(dir_);
-    const Outcome r = runIn(dir_);
+    const support::Outcome r = runIn(dir_);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find(support::noDisplayComplaint()), std::string::npos) << r.err;

@@ -26,11 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Outcome {
-    int status = -1;  // exit status, or -1 when not a normal exit
-    std::string out;
-    std::string err;
-};
+using support::Outcome;
 
 support::Launch recorder(const fs::path& dir, const std::vector<std::string>& args) {
     support::Launch launch;
@@ -41,13 +37,7 @@ support::Launch recorder(const fs::path& dir, const std::vector<std::string>& ar
 }
 
 Outcome record(const fs::path& dir, const std::vector<std::string>& args) {
-    support::Child child(recorder(dir, args));
-    const auto status = child.waitExit(60s);  // only a hang takes this long
-    Outcome result;
-    if (status && status->exited) result.status = status->code;
-    result.out = child.out();
-    result.err = child.err();
-    return result;
+    return support::runToEnd(recorder(dir, args), 60s);  // only a hang takes this long
 }
 
 

@@ -145,6 +145,16 @@ ExitStatus Child::stop(int sig, milliseconds timeout) {
     return *status_;
 }
 
+Outcome runToEnd(const Launch& launch, milliseconds timeout) {
+    Child child(launch);
+    const std::optional<ExitStatus> status = child.waitExit(timeout);
+    Outcome result;
+    if (status && status->exited) result.status = status->code;
+    result.out = child.out();
+    result.err = child.err();
+    return result;
+}
+
 std::string Child::out() const { return readFile(files_.path() / "stdout"); }
 std::string Child::err() const { return readFile(files_.path() / "stderr"); }
 

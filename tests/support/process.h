@@ -77,6 +77,17 @@ private:
     ScratchDir files_;  // holds the stdout and stderr files
 };
 
+// What a child that ran to its end left: its status and all it wrote.
+struct Outcome {
+    int status = -1;  // exit status, or -1 when not a normal exit (or it hung)
+    std::string out;
+    std::string err;
+};
+
+// Starts `launch` and waits up to `timeout` for its end (a child still
+// running then is killed, and its status is -1).
+Outcome runToEnd(const Launch& launch, milliseconds timeout);
+
 // Polls `done` every few milliseconds until it holds or `timeout` has
 // passed; true when it held.
 bool pollUntil(milliseconds timeout, const std::function<bool()>& done);
