@@ -39,7 +39,7 @@ Rows numberedRows(int count) {
 Rows rowsOf(const CaptionTable& table) { return caption_rules::tableRows(table); }
 
 // The loader takes a narrow file name; a path's own form is wide on Windows.
-bool readFile(const fs::path& file, CaptionTable& table) { return readCaptionFile(file.string().c_str(), table); }
+bool loadFile(const fs::path& file, CaptionTable& table) { return readCaptionFile(file.string().c_str(), table); }
 
 // What every filled table must hold, whatever the input.
 void expectWellFormed(const CaptionTable& table) { EXPECT_EQ(caption_rules::tableFault(table), ""); }
@@ -116,7 +116,7 @@ TEST_P(LoaderCase, GivesItsRowsFromAFile) {
     const Case& c = GetParam();
     ScratchDir dir;
     static CaptionTable table;
-    ASSERT_TRUE(readFile(dir.write("captions.txt", c.bytes), table));
+    ASSERT_TRUE(loadFile(dir.write("captions.txt", c.bytes), table));
     expectWellFormed(table);
     EXPECT_EQ(rowsOf(table), c.rows);
 }
@@ -134,9 +134,9 @@ TEST(LoaderFile, CrLfAcrossEveryReadBoundary) {
         bytes += "\r\nlast";
         std::string lfOnly = bytes;
         lfOnly.erase(crAt, 1);
-        ASSERT_TRUE(readFile(dir.write("crlf", bytes), table));
+        ASSERT_TRUE(loadFile(dir.write("crlf", bytes), table));
         const Rows got = rowsOf(table);
-        ASSERT_TRUE(readFile(dir.write("lf", lfOnly), table));
+        ASSERT_TRUE(loadFile(dir.write("lf", lfOnly), table));
         EXPECT_EQ(got, rowsOf(table)) << "CR at " << crAt;
     }
 }
@@ -155,7 +155,7 @@ void expectOpenFailsAndTouchesNothing(const fs::path& file) {
     SCOPED_TRACE(file.filename().string());
     static CaptionTable table;
     fillWithMarks(table);
-    EXPECT_FALSE(readFile(file, table));
+    EXPECT_FALSE(loadFile(file, table));
     EXPECT_TRUE(untouched(table));
 }
 
@@ -186,12 +186,12 @@ TEST(LoaderFile, LinksThatCannotBeOpenedFailAndTouchNothing) {
 // become the unprivileged user nobody.
 bool opensAsUnprivilegedUser(const fs::path& file) {
     static CaptionTable table;
-    if (geteuid() != 0) return readFile(file, table);
+    if (geteuid() != 0) return loadFile(file, table);
     constexpr uid_t kNobody = 65534;
     const pid_t pid = fork();
     if (pid == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
-        _exit(readFile(file, table) ? 0 : 1);
+        _exit(loadFile(file, table) ? 0 : 1);
     }
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
@@ -224,7 +224,7 @@ TEST(LoaderFile, NeverEndingFileFillsTheTableAndStops) {
     fs::create_symlink("/dev/zero", dir.path() / "zeros");
     static CaptionTable table;
     fillWithMarks(table);
-    ASSERT_TRUE(readFile(dir.path() / "zeros", table));
+    ASSERT_TRUE(loadFile(dir.path() / "zeros", table));
     expectWellFormed(table);
     EXPECT_EQ(table.lineCount, kMaxCaptionLines);
     EXPECT_EQ(rowsOf(table), Rows(kMaxCaptionLines, ""));
@@ -236,7 +236,7 @@ TEST(LoaderFile, ReadingChangesNoFile) {
     const fs::path p = dir.write("captions.txt", "A\r\nB\x1a" "C");
     const auto before = fs::last_write_time(p);
     static CaptionTable table;
-    ASSERT_TRUE(readFile(p, table));
+    ASSERT_TRUE(loadFile(p, table));
     EXPECT_EQ(rowsOf(table), (Rows{"A", "B"}));
     EXPECT_EQ(fs::last_write_time(p), before);
     EXPECT_EQ(fs::file_size(p), 6u);
