@@ -37,8 +37,15 @@ int lastInkedRow(const CaptionTable& table) {
     return -1;
 }
 
+namespace {
+
+// The last row with letters that can ever come into view; -1 when none.
+int lastShownInkedRow(const CaptionTable& table) { return std::min(lastInkedRow(table), kLastShownRow); }
+
+}  // namespace
+
 GoneRule goneRule(const CaptionTable& table) {
-    const int last = std::min(lastInkedRow(table), kLastShownRow);
+    const int last = lastShownInkedRow(table);
     return GoneRule{last < 0 ? kStartPosition : risePosition(last) - kRiseMargin};
 }
 
@@ -51,7 +58,7 @@ bool frameIsBlack(const RgbFrame& frame) {
 }
 
 long expectedFramesUntilGone(const RecordOptions& options, const CaptionTable& table) {
-    const int last = std::min(lastInkedRow(table), kLastShownRow);
+    const int last = lastShownInkedRow(table);
     const float end = last < 0 ? kStartPosition : -(kFirstLeave + kLeaveGap * static_cast<float>(last));
     const double ticks = std::max(0.0, (static_cast<double>(kStartPosition) - end) / kPositionStep);
     const double frames = (ticks - static_cast<double>(options.from)) / static_cast<double>(options.ticksPerFrame);
