@@ -43,13 +43,11 @@ if [ "${1-}" = --under-wine ]; then
 fi
 
 quiet "$out/logs/build-windows.log" scripts/build-windows.sh
-# GoogleTest's source (libgtest-dev), Xvfb, and what the developers' build needs.
-quiet "$out/logs/deps.log" scripts/deps.sh build test bench tools
+# The developers' build, for its program and window tests; scripts/build.sh
+# installs what it needs, GoogleTest's source (libgtest-dev) and Xvfb among it.
+quiet "$out/logs/dev-build.log" scripts/build.sh dev
 
 quiet "$out/logs/unit-tests-configure.log" cmake --preset windows-tests
 quiet "$out/logs/unit-tests-build.log" cmake --build --preset windows-tests -j"$jobs"
-
-quiet "$out/logs/dev-configure.log" cmake --preset dev
-quiet "$out/logs/dev-build.log" cmake --build --preset dev -j"$jobs" --target program_test window_test
 
 exec scripts/with-xvfb.sh scripts/with-wine.sh "$PWD/scripts/test-windows.sh" --under-wine "$@"
