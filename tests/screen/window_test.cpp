@@ -66,7 +66,15 @@ protected:
         support::Launch launch = support::programIn(dir_.path());
         launch.args = args;
         app_ = std::make_unique<support::Child>(launch);
-        window_ = x_.waitForWindow(kProgramTitle, app_->pid(), kHang);
+        try {
+            window_ = x_.waitForWindow(kProgramTitle, app_->pid(), kHang);
+        } catch (const support::Error&) {
+            // What the program said, and whether it still runs, tell a hang from a crash.
+            ADD_FAILURE() << "no window; the program is " << (app_->running() ? "still running" : "gone")
+                          << "; its stderr:\n" << app_->err() << "\nits top-level windows: "
+                          << x_.topLevelWindows(app_->pid()).size();
+            throw;
+        }
     }
 
     // Sets the window's size and returns a frame drawn at that size.
