@@ -34,6 +34,21 @@ fi
 stop_wine() { "$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true; }
 trap stop_wine EXIT
 
+# Wine's desktop process (explorer.exe /desktop) ends a few seconds after its
+# last window has closed, and a program that starts while it is ending fails
+# to create its window ("Failed to create a window"): tests started in
+# parallel just then fail together. A window kept open for the whole run
+# keeps the desktop up; the server's end above takes it away.
+desktop_up() { grep -qs 'explorer.exe' /proc/[0-9]*/cmdline; }
+kept=0
+for _ in 1 2 3; do
+  "$wine" notepad.exe </dev/null >/dev/null 2>&1 &
+  keeper=$!
+  sleep 2
+  if kill -0 "$keeper" 2>/dev/null && desktop_up; then kept=1; break; fi
+done
+[ "$kept" -eq 1 ] || { echo "with-wine: Wine's desktop did not stay up" >&2; exit 1; }
+
 status=0
 "$@" || status=$?
 exit "$status"
