@@ -68,7 +68,8 @@ TEST(Memcheck, FullTableNoInvalidAccessNoLeakOfOurs) {
 
     support::Launch launch = support::programIn(dir.path());
     launch.wrapper.insert(launch.wrapper.begin(), {"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
-                      "--num-callers=30", "--log-file=" + log.string()});
+                      "--num-callers=30", "--suppressions=" TOLVAREN_MEMCHECK_SUPPRESSIONS,
+                      "--log-file=" + log.string()});
     support::Child app(launch);
     support::XDisplay x;
     const Window w = x.waitForWindow(support::kProgramTitle, app.pid(), kSlowHang);
