@@ -16,7 +16,7 @@ set -euo pipefail
 
 declare -A lists=(
   [build]="g++ make cmake libgl-dev libglu1-mesa-dev freeglut3-dev"
-  [test]="libgtest-dev xvfb libgl1-mesa-dri libx11-dev libxtst-dev libxcomposite-dev libxres-dev valgrind"
+  [test]="libgtest-dev xvfb libgl1-mesa-dri libx11-dev libxcomposite-dev libxres-dev valgrind"
   [sanitize]="clang libclang-rt-dev"
   [fuzz]="clang libclang-rt-dev"
   [bench]="libbenchmark-dev xvfb libgl1-mesa-dri libx11-dev"
