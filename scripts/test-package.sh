@@ -6,18 +6,10 @@
 # Exits non-zero when any check fails; the last line tallies the checks.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-
+. scripts/checks.sh package
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-passed=0
-failed=0
-
-pass() { passed=$((passed + 1)); echo "package: ok: $1"; }
-fail() { failed=$((failed + 1)); echo "package: FAILED: $1" >&2; }
-# check NAME COMMAND...: one check, passed when COMMAND succeeds.
-check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
-finish() { echo "package: $passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit; }
 
 # The package as a user makes it (the package preset: a hardened release
 # build of what the package holds), and the window test from the
@@ -28,7 +20,7 @@ build() {
 check "build and cpack -G DEB" build
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
 deb=build-package/tolvaren-scroller_${version}_amd64.deb
-[ -f "$deb" ] || { fail "$deb exists"; finish; }
+[ -f "$deb" ] || { fail "$deb exists"; checks_done; }
 
 # lintian: every tag is shown; an error fails the stage.
 lintian_errors() {
@@ -64,7 +56,7 @@ fields() {
 }
 check "Depends from the binary, Section, Maintainer, changelog entry for $version" fields
 
-dpkg-deb -x "$deb" "$root/sys" || { fail "dpkg-deb -x"; finish; }
+dpkg-deb -x "$deb" "$root/sys" || { fail "dpkg-deb -x"; checks_done; }
 program=$root/sys/usr/bin/tolvaren-scroller
 captions=$root/sys/usr/share/doc/tolvaren-scroller/examples/captions.txt
 
@@ -95,4 +87,4 @@ sample_window() {
 }
 check "installed program shows a window on the installed sample captions" sample_window
 
-finish
+checks_done

@@ -7,12 +7,7 @@
 # Closes with "user paths: N passed, N failed"; exits non-zero on a failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-passed=0 failed=0
-check() {  # check NAME COMMAND...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "user paths: $name: ok"
-  else failed=$((failed + 1)); echo "user paths: $name: FAILED" >&2; fi
-}
+. scripts/checks.sh "user paths"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -43,5 +38,4 @@ plain_cmake_build() {
 check "run command without a display" run_without_display
 check "plain cmake build" plain_cmake_build
 check "pictures script" scripts/snapshots.sh --smoke
-echo "user paths: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done
