@@ -12,6 +12,9 @@
 #   package   the Debian package and its checks
 #   windows   the Windows build (MinGW-w64) and its tests under Wine
 #   record    the video recorder (FFmpeg's libraries)
+#   freeglut-source  freeglut's source from Debian's source package
+#   web       the crawl for web browsers (Emscripten) and its zip
+#   web-test  the web build's tests in headless Chromium
 set -euo pipefail
 
 declare -A lists=(
@@ -23,6 +26,9 @@ declare -A lists=(
   [tools]="libpng-dev libgif-dev xvfb libgl1-mesa-dri"
   [package]="dpkg-dev file lintian"
   [windows]="g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip"
+  [freeglut-source]="dpkg-dev"
+  [web]="emscripten nodejs dpkg-dev zip"
+  [web-test]="chromium chromium-driver python3-selenium"
   [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libavutil-dev"
 )
 
