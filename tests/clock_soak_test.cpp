@@ -77,6 +77,7 @@ TEST(ClockSoak, ThreeCyclesFromTheStartRepeatExactly) {
     ASSERT_EQ(first.kept.size(), std::size(kCheckpoints));
     EXPECT_GT(first.length, 18'600'000);
     EXPECT_LT(first.length, 19'000'000);
+    EXPECT_EQ(static_cast<std::uint64_t>(first.length), kCycleTicks);
     for (int c = 1; c < kCycles; ++c) {
         SCOPED_TRACE("cycle " + std::to_string(c));
         const Cycle& cycle = cycles[static_cast<std::size_t>(c)];
@@ -86,6 +87,15 @@ TEST(ClockSoak, ThreeCyclesFromTheStartRepeatExactly) {
         for (std::size_t k = 0; k < first.kept.size(); ++k)
             expectSameState(cycle.kept[k], first.kept[k], ("tick " + std::to_string(kCheckpoints[k]) + " into the cycle").c_str());
         expectSameState(cycle.last, first.last, "the tick before the restart");
+    }
+    // crawlStateAfter reaches a tick of any cycle without running the ones before.
+    for (int c = 0; c < kCycles; ++c) {
+        const auto start = 1 + static_cast<std::uint64_t>(c) * static_cast<std::uint64_t>(first.length);
+        for (std::size_t k : {std::size_t{0}, std::size_t{4}, std::size(kCheckpoints) - 1}) {
+            const std::uint64_t tick = start + static_cast<std::uint64_t>(kCheckpoints[k]);
+            expectSameState(crawlStateAfter(tick), cycles[static_cast<std::size_t>(c)].kept[k],
+                            ("crawlStateAfter(" + std::to_string(tick) + ")").c_str());
+        }
     }
 }
 

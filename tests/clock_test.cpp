@@ -40,6 +40,10 @@ TEST(Clock, FirstTickStepsFromTheStart) {
     advanceCrawl(state);
     EXPECT_EQ(state.position, static_cast<float>(-10.0 - 0.015));
     EXPECT_EQ(state.restartTimer, 20.0f);
+    const CrawlState start = crawlStateAfter(0);
+    EXPECT_EQ(start.position, kStartPosition);
+    EXPECT_EQ(start.restartTimer, kTimerStart);
+    EXPECT_EQ(crawlStateAfter(1).position, state.position);
 }
 
 TEST(Clock, CycleLandmarks) {

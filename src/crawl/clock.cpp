@@ -13,6 +13,13 @@ void advanceCrawl(CrawlState& state) {
     state.position = static_cast<float>(static_cast<double>(state.position) - kPositionStep);
 }
 
+CrawlState crawlStateAfter(std::uint64_t ticks) {
+    if (ticks > kCycleTicks) ticks = 1 + (ticks - 1) % kCycleTicks;
+    CrawlState state = {kStartPosition, kTimerStart};
+    for (; ticks > 0; --ticks) advanceCrawl(state);
+    return state;
+}
+
 float rowColour(float position, int row) {
     return static_cast<float>(static_cast<double>(position) / 10.0 + 300.0 + static_cast<double>(10 * row));
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cstdint>
 
 #if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
 #error "the crawl's clock needs float and double arithmetic without excess precision"
@@ -24,11 +25,21 @@ constexpr double kTimerStep = 0.000001;     // taken off restartTimer every coun
 constexpr float kCountdownDepth = -400.0f;  // a tick that starts below this depth counts down
 constexpr float kTimerLimit = 0.0f;         // the crawl restarts once the timer is below this
 
+// Ticks from one restart to the next. The tick that restarts the crawl
+// leaves the state exactly as the first tick left it, so from tick 1 on the
+// run repeats with this period: after n + kCycleTicks ticks the state is the
+// state after n ticks, for every n >= 1.
+constexpr std::uint64_t kCycleTicks = 18'842'305;
+
 extern CrawlState crawlState;  // the program's crawl, {kStartPosition, kTimerStart} at start
 
 // One tick of the clock: count down below kCountdownDepth, restart once the
 // timer has run out, then move the plane one step further away.
 void advanceCrawl(CrawlState& state);
+
+// The state after `ticks` ticks from the start, however many: the count is
+// brought into the first cycle, so at most kCycleTicks ticks are run.
+CrawlState crawlStateAfter(std::uint64_t ticks);
 
 // The colour value of row `row` at `position`: red and green of its letters
 // before GL clamps them to [0, 1]. Full yellow while position >=

@@ -1,0 +1,84 @@
+# The web build (Emscripten): the browser's GL and toolkit, the program as
+# WebAssembly, and the site a web server serves, with its zip.
+#
+# WebGL has no fixed-function pipeline and Emscripten's GLUT no stroke font:
+# the web layer, src/web/, gives the crawl's drawing both. Its font is
+# freeglut's own Roman stroke data, compiled from freeglut's source
+# (scripts/freeglut-source.sh unpacks Debian's source package).
+set(TOLVAREN_FREEGLUT_SOURCE ${PROJECT_SOURCE_DIR}/build-freeglut/source
+  CACHE PATH "freeglut's source (scripts/freeglut-source.sh), for its Roman stroke font")
+set(freeglut_roman ${TOLVAREN_FREEGLUT_SOURCE}/src/fg_stroke_roman.c)
+if(NOT EXISTS ${freeglut_roman})
+  message(FATAL_ERROR "freeglut's source not found in ${TOLVAREN_FREEGLUT_SOURCE}: "
+                      "run scripts/freeglut-source.sh, or pass -DTOLVAREN_FREEGLUT_SOURCE=DIR")
+endif()
+enable_language(C)
+# Copied out of freeglut's tree, so that its own fg_internal.h, beside it
+# there, gives way to the few types in src/web/freeglut/.
+configure_file(${freeglut_roman} ${PROJECT_BINARY_DIR}/freeglut/fg_stroke_roman.c COPYONLY)
+set(freeglut_roman ${PROJECT_BINARY_DIR}/freeglut/fg_stroke_roman.c)
+
+# The GL and GLU entry points the crawl draws with, wide lines and the font.
+add_library(tolvaren_web_gl STATIC
+  src/web/fixed_function.cpp
+  src/web/stroke_batch.cpp
+  src/web/stroke_font.cpp
+  ${freeglut_roman})
+target_include_directories(tolvaren_web_gl
+  PUBLIC src/web/include          # GL/freeglut.h
+  PRIVATE src src/web/freeglut)   # web/..., and fg_internal.h for freeglut's font file
+target_link_libraries(tolvaren_web_gl PRIVATE tolvaren_web_geometry tolvaren_options)
+# freeglut's generated font file, as it is.
+set_source_files_properties(${freeglut_roman} PROPERTIES COMPILE_OPTIONS "-w")
+
+# The names the desktop builds' packages give, so the rest of the build is one.
+add_library(OpenGL::GL INTERFACE IMPORTED)
+add_library(OpenGL::GLU INTERFACE IMPORTED)
+add_library(GLUT::GLUT INTERFACE IMPORTED)
+target_link_libraries(GLUT::GLUT INTERFACE tolvaren_web_gl)
+
+# The program as the page runs it: a module the page instantiates once per
+# caption file, each run a fresh program. EXIT_RUNTIME: when the caption
+# file cannot be opened, exit writes out the message as on the desktop.
+set(TOLVAREN_WEB_SITE ${PROJECT_BINARY_DIR}/site)
+function(tolvaren_web_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TOLVAREN_WEB_SITE})
+  target_link_options(${target} PRIVATE
+    -sENVIRONMENT=web
+    -sMODULARIZE=1
+    -sEXPORT_NAME=createTolvarenScroller
+    -sEXIT_RUNTIME=1
+    -sMIN_WEBGL_VERSION=1
+    -sMAX_WEBGL_VERSION=1
+    -sDYNAMIC_EXECUTION=0            # no eval: the page runs under a strict content policy
+    -sEXPORTED_RUNTIME_METHODS=FS
+    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenStop)
+
+  # The site: the page, the program, the sample captions and the notices.
+  set(notices ${TOLVAREN_WEB_SITE}/THIRD-PARTY-NOTICES.txt)
+  file(READ ${TOLVAREN_FREEGLUT_SOURCE}/COPYING TOLVAREN_FREEGLUT_NOTICE)
+  set(musl_copyright ${EMSCRIPTEN_ROOT_PATH}/system/lib/libc/musl/COPYRIGHT)
+  if(NOT EMSCRIPTEN_ROOT_PATH OR NOT EXISTS ${musl_copyright})
+    get_filename_component(emscripten_root ${CMAKE_C_COMPILER} DIRECTORY)
+    set(musl_copyright ${emscripten_root}/system/lib/libc/musl/COPYRIGHT)
+    if(NOT EXISTS ${musl_copyright})
+      set(musl_copyright /usr/share/emscripten/system/lib/libc/musl/COPYRIGHT)
+    endif()
+  endif()
+  file(READ ${musl_copyright} TOLVAREN_MUSL_NOTICE)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/web/THIRD-PARTY-NOTICES.txt ${notices} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/src/web/index.html ${TOLVAREN_WEB_SITE}/index.html COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/src/web/page.js ${TOLVAREN_WEB_SITE}/page.js COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/captions.txt ${TOLVAREN_WEB_SITE}/captions.txt COPYONLY)
+
+  set(zip ${PROJECT_BINARY_DIR}/tolvaren-scroller-${PROJECT_VERSION}-web.zip)
+  set(files index.html page.js ${target}.js ${target}.wasm captions.txt THIRD-PARTY-NOTICES.txt)
+  add_custom_command(OUTPUT ${zip}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${TOLVAREN_WEB_SITE} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${files}
+    DEPENDS ${target} ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js
+            ${TOLVAREN_WEB_SITE}/captions.txt ${notices}
+    COMMENT "Writing ${zip}"
+    VERBATIM)
+  add_custom_target(web-zip ALL DEPENDS ${zip})
+endfunction()
