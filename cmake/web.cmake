@@ -37,6 +37,13 @@ add_library(OpenGL::GLU INTERFACE IMPORTED)
 add_library(GLUT::GLUT INTERFACE IMPORTED)
 target_link_libraries(GLUT::GLUT INTERFACE tolvaren_web_gl)
 
+# The unit tests run under node, with the machine's own files (their
+# scratch folders), through ctest; node's own fetch would take the .wasm
+# file's path for a web address.
+find_program(TOLVAREN_NODE NAMES node nodejs)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TOLVAREN_NODE} --no-experimental-fetch)
+set(TOLVAREN_WEB_TEST_LINK_OPTIONS -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+
 # The program as the page runs it: a module the page instantiates once per
 # caption file, each run a fresh program. EXIT_RUNTIME: when the caption
 # file cannot be opened, exit writes out the message as on the desktop.

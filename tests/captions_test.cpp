@@ -180,7 +180,7 @@ TEST(LoaderFile, LinksThatCannotBeOpenedFailAndTouchNothing) {
 #endif
 }
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 // Whether readCaptionFile opens `file` for a user who is not root: root
 // reads any file, so as root the read runs in a child process that has
 // become the unprivileged user nobody.
@@ -201,8 +201,10 @@ bool opensAsUnprivilegedUser(const fs::path& file) {
 #endif
 
 TEST(LoaderFile, UnreadableFileFails) {
-#ifdef _WIN32
+#if defined(_WIN32)
     GTEST_SKIP() << "read permission by user id is POSIX's; Windows grants it by access lists";
+#elif defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "WebAssembly has no users: it cannot become one who may not read the file";
 #else
     ScratchDir dir;
     const fs::path readable = dir.write("readable.txt", "A\n");
