@@ -28,7 +28,7 @@ declare -A lists=(
   [windows]="g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip"
   [freeglut-source]="dpkg-dev"
   [web]="emscripten nodejs dpkg-dev zip"
-  [web-test]="chromium chromium-driver python3-selenium"
+  [web-test]="chromium chromium-driver python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"
   [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libavutil-dev"
 )
 

@@ -6,7 +6,8 @@
 #   plain CMake build, the README's pictures remade in a smoke form), and the
 #   Debian package: built, checked with lintian, and its program run; and
 #   the Windows build: cross-built with MinGW-w64, its unit tests and the
-#   real program run under Wine.
+#   real program run under Wine; and the web build: its unit tests under
+#   node and its page in headless Chromium.
 # Exits non-zero when anything fails; the last line tallies the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +23,7 @@ scripts/bench.sh --smoke
 scripts/test-user-paths.sh | tee -a "$log"
 scripts/test-package.sh | tee -a "$log"
 scripts/test-windows.sh | tee -a "$log"
+scripts/test-web.sh | tee -a "$log"
 
 # ctest closes each run with "N% tests passed, F tests failed out of T" and
 # lists the skipped ones, a line each, "(Skipped)" at its end; the other

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The web stage of the tests:
+#   1. builds the site and its zip (scripts/build-web.sh);
+#   2. builds the unit tests with Emscripten and runs them under node
+#      through ctest, node being the build's emulator;
+#   3. opens the page in headless Chromium, served from 127.0.0.1 by the
+#      test itself, and checks it as a visitor meets it: frames against the
+#      desktop drawing of the same tick (the snapshot tool of the
+#      developers' build, in a private Xvfb), where the caption bytes come
+#      from, the pacing, the canvas's size, and bad input.
+# Exits non-zero when anything fails.
+#   scripts/test-web.sh [CTEST_OPTION...]   options for the ctest run, e.g. -V
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$PWD/build-web
+jobs=$(nproc)
+
+# Runs a step with its output in a log, shown only when the step fails.
+quiet() {
+  local log=$1; shift
+  mkdir -p "$(dirname "$log")"
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "test-web: failed: $*" >&2; return 1; }
+}
+
+quiet "$out/logs/build-web.log" scripts/build-web.sh
+. scripts/web-env.sh
+quiet "$out/logs/unit-tests-configure.log" \
+  cmake --preset web-tests -DTOLVAREN_FREEGLUT_SOURCE="$(scripts/freeglut-source.sh)"
+quiet "$out/logs/unit-tests-build.log" cmake --build --preset web-tests -j"$jobs"
+# A plain emcmake configure of the tree builds the program too.
+plain=$(mktemp -d)
+trap 'rm -rf "$plain"' EXIT
+quiet "$out/logs/plain-emcmake.log" bash -c 'emcmake cmake -S . -B "$1" && cmake --build "$1" -j"$2"' _ "$plain" "$jobs"
+[ -f "$plain/site/tolvaren-scroller.wasm" ] || { echo "test-web: a plain emcmake build made no program" >&2; exit 1; }
+# The snapshot tool draws the desktop's frames to compare with.
+quiet "$out/logs/dev-build.log" scripts/build.sh dev
+scripts/deps.sh web-test
+
+status=0
+echo "== Unit tests, built with Emscripten, under node"
+ctest --test-dir "$out/unit-tests" -j"$jobs" --output-on-failure "$@" || status=1
+echo "== The page in headless Chromium"
+# Debian's own python3, for which python3-selenium is installed.
+TOLVAREN_WEB_SITE=$out/site TOLVAREN_SNAPSHOT=$PWD/build-dev/tools/snapshot/snapshot \
+  scripts/with-xvfb.sh /usr/bin/python3 tests/web/page_test.py || status=1
+exit "$status"
