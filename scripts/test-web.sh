@@ -7,7 +7,9 @@
 #      test itself, and checks it as a visitor meets it: frames against the
 #      desktop drawing of the same tick (the snapshot tool of the
 #      developers' build, in a private Xvfb), where the caption bytes come
-#      from, the pacing, the canvas's size, and bad input.
+#      from, the pacing, the canvas's size, and bad input;
+#   4. runs the page's benchmark once, briefly (scripts/bench-web.sh runs it
+#      in full).
 # Exits non-zero when anything fails.
 #   scripts/test-web.sh [CTEST_OPTION...]   options for the ctest run, e.g. -V
 set -euo pipefail
@@ -43,4 +45,14 @@ echo "== The page in headless Chromium"
 # Debian's own python3, for which python3-selenium is installed.
 TOLVAREN_WEB_SITE=$out/site TOLVAREN_SNAPSHOT=$PWD/build-dev/tools/snapshot/snapshot \
   scripts/with-xvfb.sh /usr/bin/python3 tests/web/page_test.py || status=1
+# The page's benchmark once, briefly: it must run through (its figures are
+# not judged).
+if TOLVAREN_WEB_SITE=$out/site TOLVAREN_PROGRAM=$PWD/build-dev/tolvaren-scroller \
+     scripts/with-xvfb.sh /usr/bin/python3 bench/web_bench.py --smoke >"$out/logs/bench-smoke.log" 2>&1; then
+  echo "web bench smoke: ran"
+else
+  cat "$out/logs/bench-smoke.log" >&2
+  echo "test-web: the page's benchmark did not run through" >&2
+  status=1
+fi
 exit "$status"

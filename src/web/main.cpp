@@ -89,6 +89,9 @@ void fitCanvas() {
     reshapeView(width, height);
 }
 
+// For anyone timing the page: a mark in the browser's performance timeline.
+EM_JS(void, markFirstFrame, (), { performance.mark('tolvaren-first-frame'); });
+
 // One animation frame: one tick, unless held, and one frame.
 void animationFrame() {
     fitCanvas();
@@ -97,7 +100,7 @@ void animationFrame() {
         ++run.ticks;
     }
     displayFrame();
-    ++run.frames;
+    if (++run.frames == 1) markFirstFrame();
 }
 
 }  // namespace

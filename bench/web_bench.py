@@ -1,0 +1,180 @@
+#!/usr/bin/python3
+"""What the web page costs, beside the desktop program, measured in one run.
+
+- the site's weight: each file, and the page's files gzipped;
+- the time from the page's load to its first drawn frame on loopback
+  (the program's "tolvaren-first-frame" mark), median of several loads;
+- frames a second uncapped (no vertical sync, no frame-rate limit) in
+  headless Chromium with software GL, at 3, 40 and 200 rows of 60
+  characters, from the start of the crawl, beside the desktop program's own
+  report (GLUT_FPS) under the same Xvfb on the same captions.
+
+Figures only: nothing here passes or fails on time. Needs $DISPLAY.
+  TOLVAREN_WEB_SITE  the built site     TOLVAREN_PROGRAM  the desktop program
+  --smoke            each figure once, briefly
+"""
+import functools
+import gzip
+import http.server
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+
+SITE = os.environ["TOLVAREN_WEB_SITE"]
+PROGRAM = os.environ["TOLVAREN_PROGRAM"]
+SMOKE = "--smoke" in sys.argv[1:]
+LOADS = 1 if SMOKE else 7          # page loads for the first-frame median
+SECONDS = 0.5 if SMOKE else 4.0    # of frames counted per figure
+ROWS = (3, 40, 200)
+PAGE_FILES = ("index.html", "page.js", "tolvaren-scroller.js", "tolvaren-scroller.wasm")
+
+WORDS = ("Slow yellow letters drift back over the plain towards a quiet horizon, "
+         "and every line that rises fades before the next one comes. ")
+
+
+def sample_row(index, width=60):
+    """Row `index` as the C++ benchmarks write it (bench/sample_rows.h)."""
+    row = "Row %d: " % index
+    k = index * 7
+    while len(row) < width:
+        row += WORDS[k % len(WORDS)]
+        k += 1
+    return row
+
+
+def captions(rows):
+    return ("\n".join(sample_row(i) for i in range(rows))).encode()  # the last row unended
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def browser(uncapped):
+    options = Options()
+    options.binary_location = os.environ.get("TOLVAREN_CHROMIUM") or shutil.which("chromium")
+    flags = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--no-first-run", "--window-size=1000,800"]
+    if uncapped:
+        flags += ["--disable-gpu-vsync", "--disable-frame-rate-limit"]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    for flag in flags:
+        options.add_argument(flag)
+    driver = webdriver.Chrome(service=Service(os.environ.get("TOLVAREN_CHROMEDRIVER") or shutil.which("chromedriver")),
+                              options=options)
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 1000, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+    return driver
+
+
+def weight():
+    print("| file | bytes | gzipped (-9) |\n|---|---|---|")
+    total = 0
+    for name in sorted(os.listdir(SITE)):
+        with open(os.path.join(SITE, name), "rb") as f:
+            data = f.read()
+        packed = len(gzip.compress(data, 9, mtime=0))
+        if name in PAGE_FILES:
+            total += packed
+        print("| %s | %s | %s |" % (name, f"{len(data):,}", f"{packed:,}"))
+    print("| the page's own files (%s) | | **%s** |" % (", ".join(PAGE_FILES), f"{total:,}"))
+
+
+def first_frame(base):
+    driver = browser(uncapped=False)
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    times = []
+    try:
+        for _ in range(LOADS):
+            driver.get("about:blank")
+            driver.get(base + "index.html")
+            deadline = time.monotonic() + 20
+            mark = []
+            while not mark and time.monotonic() < deadline:
+                mark = driver.execute_script(
+                    "return performance.getEntriesByName('tolvaren-first-frame').map(e => e.startTime)")
+                time.sleep(0.02)
+            if not mark:
+                raise RuntimeError("the page drew no frame")
+            times.append(mark[0])
+    finally:
+        driver.quit()
+    print("\nfirst frame after the page's load (navigation start), no cache, %d loads: median %.0f ms (min %.0f, max %.0f)"
+          % (LOADS, statistics.median(times), min(times), max(times)))
+
+
+def page_fps(driver, base, rows):
+    driver.get(base + "index.html?captions=rows-%d.txt" % rows)
+    count = lambda: driver.execute_script("return window.tolvaren.frames()")
+    deadline = time.monotonic() + 20
+    while count() < 5:
+        if time.monotonic() > deadline:
+            raise RuntimeError("the page drew no frame")
+        time.sleep(0.05)
+    time.sleep(0.5)
+    f0, t0 = count(), time.monotonic()
+    time.sleep(SECONDS)
+    f1, t1 = count(), time.monotonic()
+    return (f1 - f0) / (t1 - t0)
+
+
+def desktop_fps(folder):
+    """The program's own reports, every 250 ms, less the first (start-up)."""
+    env = dict(os.environ, GLUT_FPS="250")
+    child = subprocess.Popen([PROGRAM], cwd=folder, env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True)
+    time.sleep(SECONDS + 0.75)
+    child.terminate()
+    _, err = child.communicate(timeout=10)
+    rates = [float(m) for m in re.findall(r"= ([0-9.]+) FPS", err)][1:]
+    if not rates:
+        raise RuntimeError("the desktop program reported no frame rate: %r" % err[-300:])
+    return statistics.median(rates)
+
+
+def main():
+    scratch = tempfile.mkdtemp(prefix="tolvaren-web-bench-")
+    try:
+        served = os.path.join(scratch, "site")
+        shutil.copytree(SITE, served)
+        for rows in ROWS:
+            with open(os.path.join(served, "rows-%d.txt" % rows), "wb") as f:
+                f.write(captions(rows))
+            os.makedirs(os.path.join(scratch, "desktop-%d" % rows))
+            with open(os.path.join(scratch, "desktop-%d" % rows, "captions.txt"), "wb") as f:
+                f.write(captions(rows))
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=served))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        base = "http://127.0.0.1:%d/" % server.server_address[1]
+
+        weight()
+        first_frame(base)
+        driver = browser(uncapped=True)
+        try:
+            print("\n| rows | page in headless Chromium, frames a second | desktop program under Xvfb | page / desktop |\n|---|---|---|---|")
+            for rows in ROWS:
+                page = page_fps(driver, base, rows)
+                desktop = desktop_fps(os.path.join(scratch, "desktop-%d" % rows))
+                print("| %d | %.0f | %.0f | %.2f |" % (rows, page, desktop, page / desktop))
+        finally:
+            driver.quit()
+        server.shutdown()
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
