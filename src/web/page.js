@@ -227,8 +227,14 @@
     const params = new URLSearchParams(location.search);
     params.delete('captions');
     const query = params.toString();
-    const link = location.origin + location.pathname + (query ? '?' + query : '') +
-                 kFragment + base64url(await deflated(run.bytes));
+    let code;
+    try {
+      code = base64url(await deflated(run.bytes));
+    } catch (e) {
+      note(`This browser cannot make links (${e.message}).`);
+      return;
+    }
+    const link = location.origin + location.pathname + (query ? '?' + query : '') + kFragment + code;
     if (link.length > kMaxLinkLength) {
       note(`A link with this text would be ${link.length} characters long, more than the 32 KB a link may have: nothing copied.`);
       return;
