@@ -27,8 +27,8 @@ declare -A lists=(
   [package]="dpkg-dev file lintian"
   [windows]="g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip"
   [freeglut-source]="dpkg-dev"
-  [web]="emscripten nodejs dpkg-dev zip"
-  [web-test]="chromium chromium-driver python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"
+  [web]="emscripten nodejs cmake make"
+  [web-test]="libgtest-dev chromium chromium-driver python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"
   [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libavutil-dev"
 )
 

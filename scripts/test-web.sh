@@ -25,6 +25,7 @@ quiet() {
 }
 
 quiet "$out/logs/build-web.log" scripts/build-web.sh
+scripts/deps.sh web-test
 . scripts/web-env.sh
 quiet "$out/logs/unit-tests-configure.log" \
   cmake --preset web-tests -DTOLVAREN_FREEGLUT_SOURCE="$(scripts/freeglut-source.sh)"
@@ -36,7 +37,6 @@ quiet "$out/logs/plain-emcmake.log" bash -c 'emcmake cmake -S . -B "$1" && cmake
 [ -f "$plain/site/tolvaren-scroller.wasm" ] || { echo "test-web: a plain emcmake build made no program" >&2; exit 1; }
 # The snapshot tool draws the desktop's frames to compare with.
 quiet "$out/logs/dev-build.log" scripts/build.sh dev
-scripts/deps.sh web-test
 
 status=0
 echo "== Unit tests, built with Emscripten, under node"

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "captions/captions.h"
@@ -108,8 +110,13 @@ void animationFrame() {
 extern "C" {
 EMSCRIPTEN_KEEPALIVE double tolvarenTicks() { return run.ticks; }
 EMSCRIPTEN_KEEPALIVE double tolvarenFrames() { return run.frames; }
-// Ends the drawing, before the page starts the crawl anew.
-EMSCRIPTEN_KEEPALIVE void tolvarenStop() { emscripten_cancel_main_loop(); }
+// Ends the run, before the page starts the crawl anew, as closing the
+// window ends the desktop program: through exit, whose processing also
+// takes the toolkit's listeners off the page.
+EMSCRIPTEN_KEEPALIVE void tolvarenStop() {
+    emscripten_cancel_main_loop();
+    std::exit(0);
+}
 }
 
 int main(int argc, char** argv) {
@@ -122,7 +129,11 @@ int main(int argc, char** argv) {
     glutInit(&toolkitArgCount, toolkitArgs);
     glutInitDisplayMode(kCrawlDisplayMode);
     glutInitWindowSize(kWindowWidth, kWindowHeight);
-    glutCreateWindow(kWindowTitle);
+    // The toolkit's window is the page's canvas; without WebGL there is none.
+    if (glutCreateWindow(kWindowTitle) == 0) {
+        std::fputs("tolvaren-scroller: this browser draws no WebGL, so the crawl cannot be shown\n", stderr);
+        return 1;
+    }
     setUpCrawlGraphics();
 
     crawlState = crawlStateAfter(options.from);

@@ -324,17 +324,32 @@ class Page(unittest.TestCase):
         self.assertNotIn("#", self.browser.current_url)
 
 
+    def test_a_browser_without_webgl_is_told_so(self):
+        browser = start_browser("--disable-webgl")
+        try:
+            browser.get(self.base + "index.html")
+            deadline = time.monotonic() + 10
+            text = ""
+            while "status 1" not in text and time.monotonic() < deadline:
+                text = browser.find_element(By.ID, "console").text
+                time.sleep(0.05)
+            self.assertIn("this browser draws no WebGL", text)
+            self.assertIn("status 1", text)
+        finally:
+            browser.quit()
+
+
 class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
 
-def start_browser():
+def start_browser(*extra_flags):
     options = Options()
     options.binary_location = os.environ.get("TOLVAREN_CHROMIUM") or shutil.which("chromium")
     for flag in ("--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--no-first-run", "--window-size=%d,%d" % VIEWPORT):
+                 "--no-first-run", "--window-size=%d,%d" % VIEWPORT) + extra_flags:
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium refuses to start as root with it
