@@ -8,22 +8,35 @@
 #   the Windows build: cross-built with MinGW-w64, its unit tests and the
 #   real program run under Wine; and the web build: its unit tests under
 #   node and its page in headless Chromium.
-# Exits non-zero when anything fails; the last line tallies the tests.
-set -euo pipefail
+# Every stage runs, also after one has failed. The last lines tally the
+# tests of all stages and name the stages that failed; the status is
+# non-zero when any did.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+failed_stages=()
 
-scripts/build.sh dev
-scripts/with-xvfb.sh ctest --preset dev -j"$(nproc)" | tee -a "$log"
-scripts/test-sanitize.sh | tee -a "$log"
-TOLVAREN_FUZZ_SECONDS=${TOLVAREN_FUZZ_SECONDS:-60} scripts/fuzz.sh
-scripts/bench.sh --smoke
-scripts/test-user-paths.sh | tee -a "$log"
-scripts/test-package.sh | tee -a "$log"
-scripts/test-windows.sh | tee -a "$log"
-scripts/test-web.sh | tee -a "$log"
+# stage NAME COMMAND...: one stage, its output shown and kept for the tally.
+stage() {
+  local name=$1; shift
+  echo "==== $name"
+  "$@" 2>&1 | tee -a "$log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || failed_stages+=("$name")
+}
+
+suite() { scripts/build.sh dev && scripts/with-xvfb.sh ctest --preset dev -j"$(nproc)"; }
+fuzz() { TOLVAREN_FUZZ_SECONDS=${TOLVAREN_FUZZ_SECONDS:-60} scripts/fuzz.sh; }
+
+stage "suite" suite
+stage "sanitizers" scripts/test-sanitize.sh
+stage "fuzzer" fuzz
+stage "benchmarks" scripts/bench.sh --smoke
+stage "user paths" scripts/test-user-paths.sh
+stage "package" scripts/test-package.sh
+stage "windows" scripts/test-windows.sh
+stage "web" scripts/test-web.sh
 
 # ctest closes each run with "N% tests passed, F tests failed out of T" and
 # lists the skipped ones, a line each, "(Skipped)" at its end; the other
@@ -32,3 +45,7 @@ awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
      /^\t.* \(Skipped\)$/ { skipped++ }
      /^[a-z ]+: [0-9]+ passed, [0-9]+ failed$/ { total += $(NF-3) + $(NF-1); failed += $(NF-1) }
      END { printf "tests: %d passed, %d failed, %d skipped\n", total - failed - skipped, failed, skipped }' "$log"
+if [ ${#failed_stages[@]} -gt 0 ]; then
+  printf 'stages failed: %s\n' "$(IFS=,; echo "${failed_stages[*]}" | sed 's/,/, /g')"
+  exit 1
+fi

@@ -78,4 +78,34 @@ TEST_F(ProgramTest, ReadableFileWritesNothingBeforeTheToolkit) {
     EXPECT_EQ(support::folderState(dir_), before);
 }
 
+// A file saved as UTF-16 crawls as it is, but the program says why only its
+// first letter shows; nothing is said of any other file.
+TEST_F(ProgramTest, Utf16FileGetsOneLineOnStandardError) {
+    const std::string warning =
+        "tolvaren-scroller: captions.txt looks like UTF-16 text (\"Unicode\" in Notepad), of which only the "
+        "first letter shows: save it as ANSI or UTF-8";  // then the line end, CR LF on Windows
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"UTF-16, little-endian (Notepad's Unicode)", std::string("\xFF\xFEH\0i\0\r\0\n\0", 10), true},
+        {"UTF-16, big-endian", std::string("\xFE\xFF\0H\0i", 6), true},
+        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBFHi\n", false},
+        {"plain text", "Hi\n", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir_ / "captions.txt", std::ios::binary) << c.bytes;
+        const support::Outcome r = runIn(dir_);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(warning, 0) == 0, c.warns) << r.err;  // first, before the toolkit's word
+        const bool again = r.err.find("UTF-16", r.err.find("UTF-16") + 1) != std::string::npos;
+        EXPECT_FALSE(again) << "said more than once: " << r.err;
+        EXPECT_NE(r.err.find(support::noDisplayComplaint()), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace

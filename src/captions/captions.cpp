@@ -136,8 +136,18 @@ bool readCaptionFile(const char* fileName, CaptionTable& table) {
     return true;
 }
 
+bool looksLikeUtf16(const CaptionTable& table) {
+    const unsigned char* first = table.lines[0];
+    return table.lineCount > 0 && ((first[0] == 0xFF && first[1] == 0xFE) || (first[0] == 0xFE && first[1] == 0xFF));
+}
+
 void loadCaptions(const char* fileName) {
-    if (readCaptionFile(fileName, captionTable)) return;
+    if (readCaptionFile(fileName, captionTable)) {
+        if (looksLikeUtf16(captionTable))
+            std::fprintf(stderr, "tolvaren-scroller: %s looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
+                                 "the first letter shows: save it as ANSI or UTF-8\n", fileName);
+        return;
+    }
     // Standard output is flushed by exit; the message has no line end after the name.
     // It is a text stream, so on Windows the leading line end arrives as CR LF.
     std::fputs("\nError opening file :", stdout);

@@ -49,6 +49,12 @@ void endCaptions(CaptionReader& reader, CaptionTable& table);
 // read, or is a directory. A read error after a good open ends the data.
 bool readCaptionFile(const char* fileName, CaptionTable& table);
 
+// True when the first row starts with a UTF-16 byte-order mark (FF FE or
+// FE FF): text saved as UTF-16 ("Unicode" in Notepad), which crawls as its
+// first letter alone, since every other byte of it is a NUL.
+bool looksLikeUtf16(const CaptionTable& table);
+
 // Fills captionTable from the named file, or writes the open-failure message
-// to standard output and ends the process with status 1.
+// to standard output and ends the process with status 1. A file that looks
+// like UTF-16 crawls as it is, with one line about it on standard error.
 void loadCaptions(const char* fileName);
