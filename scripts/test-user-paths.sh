@@ -1,24 +1,41 @@
 #!/usr/bin/env bash
-# Checks what the README promises a user, as a user meets it:
+# Checks what the README promises a user, as a user meets it, in a copy of
+# the tree in a folder whose path holds a blank and a letter beyond ASCII,
+# so that the user's own build/ is never touched:
 #   - the run command builds the program alone and starts it; with no
 #     display it ends with the toolkit's own message and status 1
+#   - the program's tests build and pass there
 #   - a plain CMake configure and build makes the program and nothing else
 #   - the script that remakes the README's pictures works (a smoke form)
+#   - the user's build/, if there is one, is as it was
 # Closes with "user paths: N passed, N failed"; exits non-zero on a failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/checks.sh "user paths"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+copy="$scratch/a folder – naïve/tolvaren scroller"
+
+# What the user's build/ holds: names, sizes and times of change.
+build_state() { [ -d build ] && find build -printf '%P %s %T@\n' | sort; }
+user_build_before=$(build_state)
+
+# The tree as it stands, uncommitted changes too, without what is ignored.
+copy_tree() {
+  mkdir -p "$copy" &&
+    git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
+    tar -c --null -T - | tar -x -C "$copy"
+}
 
 run_without_display() {
   local status=0
-  env -u DISPLAY scripts/run.sh >"$scratch/run.out" 2>"$scratch/run.err" || status=$?
+  (cd "$copy" && env -u DISPLAY scripts/run.sh) >"$scratch/run.out" 2>"$scratch/run.err" || status=$?
   [ "$status" -eq 1 ] || { echo "run.sh ended with status $status"; cat "$scratch/run.err"; return 1; }
   grep -qx "freeglut (tolvaren-scroller): failed to open display ''" "$scratch/run.err" ||
     { echo "no toolkit message:"; cat "$scratch/run.err"; return 1; }
   # The user's build holds the program alone.
-  [ -x build/tolvaren-scroller ] && only_the_program build
+  [ -x "$copy/build/tolvaren-scroller" ] && only_the_program "$copy/build"
 }
 
 # The build made one executable, the program, and nothing else that runs.
@@ -28,6 +45,17 @@ only_the_program() {
   [ "$made" = tolvaren-scroller ] || { echo "$1 holds more than the program:" $made; return 1; }
 }
 
+# The program's own tests, built and run in the copy (the long ones left out).
+program_tests() {
+  local tests="$copy/build-tests"
+  { cmake -S "$copy" -B "$tests" -DTOLVAREN_TESTS=ON -DTOLVAREN_WERROR=ON &&
+      cmake --build "$tests" -j"$(nproc)" &&
+      scripts/with-xvfb.sh ctest --test-dir "$tests" -LE long -j"$(nproc)"; } >"$scratch/tests.log" 2>&1 ||
+    { tail -n 40 "$scratch/tests.log"; return 1; }
+  # One check here: ctest's own closing line would be tallied a second time.
+  sed -n 's/^.*tests passed, 0 tests failed out of \([0-9]*\)$/  all \1 passed there/p' "$scratch/tests.log"
+}
+
 plain_cmake_build() {
   cmake -S . -B "$scratch/plain" >"$scratch/plain.log" 2>&1 &&
     cmake --build "$scratch/plain" -j"$(nproc)" >>"$scratch/plain.log" 2>&1 ||
@@ -35,7 +63,14 @@ plain_cmake_build() {
   [ -x "$scratch/plain/tolvaren-scroller" ] && only_the_program "$scratch/plain"
 }
 
-check "run command without a display" run_without_display
+user_build_unchanged() {
+  [ "$(build_state)" = "$user_build_before" ] || { echo "build/ changed"; return 1; }
+}
+
+check "a copy of the tree in a folder named with a blank and a non-ASCII letter" copy_tree
+check "run command without a display, from that folder" run_without_display
+check "the program's tests, from that folder" program_tests
 check "plain cmake build" plain_cmake_build
 check "pictures script" scripts/snapshots.sh --smoke
+check "the user's build/ as it was" user_build_unchanged
 checks_done

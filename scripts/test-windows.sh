@@ -14,7 +14,8 @@ cd "$(dirname "$0")/.."
 out=$PWD/build-windows
 tests=$out/unit-tests
 jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
-export WINEPREFIX=${WINEPREFIX:-$out/wine-prefix}
+# The prefix scripts/with-wine.sh uses, whatever the environment holds.
+export WINEPREFIX=$out/wine-prefix
 
 # Runs a step with its output in a log, shown only when the step fails.
 quiet() {
@@ -35,9 +36,9 @@ if [ "${1-}" = --under-wine ]; then
   ctest --test-dir "$tests" -j"$jobs" --output-on-failure "$@" || status=1
   echo "== The Windows program under Wine: its process and its window"
   # ProgramTest starts the program with an environment of PATH alone, so the
-  # wrapper names Wine's own settings itself.
+  # wrapper sets Wine's own settings itself.
   TOLVAREN_PROGRAM="$out/tolvaren-scroller.exe" \
-  TOLVAREN_PROGRAM_WRAPPER="env WINEPREFIX=$WINEPREFIX WINEDEBUG=-all /usr/lib/wine/wine64" \
+  TOLVAREN_PROGRAM_WRAPPER="$PWD/scripts/wine-program.sh" \
     ctest --test-dir build-dev -R "$program_tests" -j"$jobs" --output-on-failure "$@" || status=1
   exit "$status"
 fi

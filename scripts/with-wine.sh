@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
-# Runs a command with Wine set up for it, and stops Wine afterwards: a
-# private WINEPREFIX (build-windows/wine-prefix unless WINEPREFIX is set;
-# created on first use), WINEDEBUG=-all, and one wineserver that serves
-# every Wine process of the command on the command's DISPLAY. Run it inside
-# scripts/with-xvfb.sh for anything that opens a window. The command's
-# status is ours.
+# Runs a command with Wine set up for it, and stops Wine afterwards: the
+# project's own WINEPREFIX, build-windows/wine-prefix (created on first use;
+# an inherited WINEPREFIX is not used), WINEDEBUG=-all, and one wineserver,
+# started here, that serves every Wine process of the command on the
+# command's DISPLAY. A server that is already running for the prefix is not
+# ours to stop: then nothing runs. Run it inside scripts/with-xvfb.sh for
+# anything that opens a window. The command's status is ours.
 #   scripts/with-wine.sh COMMAND [ARG...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-export WINEPREFIX=${WINEPREFIX:-$root/build-windows/wine-prefix}
+export WINEPREFIX=$root/build-windows/wine-prefix
 export WINEDEBUG=-all
 # Wine's own command to start programs and to find the prefix' server.
 export WINE=$wine WINESERVER=$wineserver
 
 mkdir -p "$(dirname "$WINEPREFIX")"
-# A server left from an earlier run may serve another display: stop it.
-"$wineserver" -k 2>/dev/null || true
-"$wineserver" -w
+# A running server for the prefix belongs to someone else (a session by
+# hand, another run) and may serve another display.
+server_running() {
+  local proc
+  for proc in /proc/[0-9]*; do
+    [ "$(cat "$proc/comm" 2>/dev/null)" = wineserver ] || continue
+    tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+if server_running; then
+  echo "with-wine: a Wine server is already running for $WINEPREFIX; stop it first" \
+       "(WINEPREFIX='$WINEPREFIX' $wineserver -k) or let it end" >&2
+  exit 1
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   # No Wine installation of 32-bit programs here: its complaint is noise.
   "$wine" wineboot -i 2>&1 | grep -v -e 'syswow64' -e 'has been updated' -e 'created the configuration' >&2 || true

@@ -2,7 +2,6 @@
 #include "program.h"
 
 #include <cstdio>
-#include <sstream>
 
 #include "settings.h"
 
@@ -14,8 +13,9 @@ Launch programIn(const std::filesystem::path& dir) {
     Launch launch;
     launch.program = programPath();
     launch.workingDir = dir;
-    std::istringstream words(textSetting("TOLVAREN_PROGRAM_WRAPPER", ""));
-    for (std::string word; words >> word;) launch.wrapper.push_back(word);
+    // One command, its path as it stands: a path may hold blanks.
+    const std::string wrapper = textSetting("TOLVAREN_PROGRAM_WRAPPER", "");
+    if (!wrapper.empty()) launch.wrapper.push_back(wrapper);
 #ifdef TOLVAREN_SANITIZED
     // The program holds a Mesa GL context, whose driver leaves blocks at exit
     // that LeakSanitizer cannot attribute once the driver is unloaded; every

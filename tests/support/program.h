@@ -22,8 +22,9 @@ constexpr auto kHang = 20s;  // only a hung program or X server takes this long
 std::string programPath();
 
 // The launch of the program under test in `dir`, with our environment, behind
-// the wrapper command in $TOLVAREN_PROGRAM_WRAPPER (words split at blanks;
-// e.g. "wine") when that is set.
+// the wrapper command named in $TOLVAREN_PROGRAM_WRAPPER (one executable,
+// its path taken whole, blanks and all; e.g. scripts/wine-program.sh) when
+// that is set.
 Launch programIn(const std::filesystem::path& dir);
 
 // Whether the program under test is a Windows program (its path ends in
