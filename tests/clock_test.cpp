@@ -80,6 +80,7 @@ TEST(Clock, DoubleStateWouldNotGiveTheSameCycle) {
         ++ticks;
     }
     const Landmarks seen = runFirstCycle();
+    ASSERT_EQ(seen.restartTick, static_cast<std::int64_t>(kCycleTicks) + 1) << "the single-precision cycle";
     EXPECT_GT(ticks - seen.restartTick, 1'000'000);
 }
 

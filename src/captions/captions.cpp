@@ -3,8 +3,10 @@
 // A line ends at LF or CR LF; a CR on its own is text. The first SUB byte
 // ends the data. A line longer than 79 characters continues on the next
 // rows, and a row keeps only what comes before its first NUL. Reading stops
-// once the table is full, so no file, however long, can overrun it or keep
-// the program from starting.
+// once the table is full, so no file, however long or endless, can overrun
+// it or keep the program reading. A named pipe is opened as any file is:
+// the open waits until something opens the pipe for writing, and the
+// program waits with it, before any window.
 #include "captions/captions.h"
 
 #include <cerrno>

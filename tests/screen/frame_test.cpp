@@ -1,5 +1,6 @@
 // The crawl's own drawing in a real GL context under X: single frames at
-// chosen positions, read back from the back buffer.
+// chosen positions, drawn into an off-screen framebuffer of the frame's size
+// and read back from it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -146,6 +147,11 @@ RgbFrame stack(const std::vector<RgbFrame>& frames) {
 int main(int argc, char** argv) {
     const Options o = parseOptions(argc, argv);
     if (!readCaptionFile(o.captions.c_str(), captionTable)) fail("cannot open " + o.captions);
+    if (!o.outDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(o.outDir, error);
+        if (error) fail("cannot make the folder " + o.outDir + ": " + error.message());
+    }
     openCrawlWindow("snapshot", o.width, o.height);
 
     try {
