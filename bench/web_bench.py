@@ -13,9 +13,7 @@ Figures only: nothing here passes or fails on time. Needs $DISPLAY.
   TOLVAREN_WEB_SITE  the built site     TOLVAREN_PROGRAM  the desktop program
   --smoke            each figure once, briefly
 """
-import functools
 import gzip
-import http.server
 import os
 import re
 import shutil
@@ -23,15 +21,13 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "support"))
+from browser import serve, start_browser  # noqa: E402
 
-SITE = os.environ["TOLVAREN_WEB_SITE"]
-PROGRAM = os.environ["TOLVAREN_PROGRAM"]
+SITE = os.path.abspath(os.environ["TOLVAREN_WEB_SITE"])
+PROGRAM = os.path.abspath(os.environ["TOLVAREN_PROGRAM"])
 SMOKE = "--smoke" in sys.argv[1:]
 LOADS = 1 if SMOKE else 7          # page loads for the first-frame median
 SECONDS = 0.5 if SMOKE else 4.0    # of frames counted per figure
@@ -56,28 +52,8 @@ def captions(rows):
     return ("\n".join(sample_row(i) for i in range(rows))).encode()  # the last row unended
 
 
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
 def browser(uncapped):
-    options = Options()
-    options.binary_location = os.environ.get("TOLVAREN_CHROMIUM") or shutil.which("chromium")
-    flags = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--no-first-run", "--window-size=1000,800"]
-    if uncapped:
-        flags += ["--disable-gpu-vsync", "--disable-frame-rate-limit"]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")
-    for flag in flags:
-        options.add_argument(flag)
-    driver = webdriver.Chrome(service=Service(os.environ.get("TOLVAREN_CHROMEDRIVER") or shutil.which("chromedriver")),
-                              options=options)
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": 1000, "height": 800, "deviceScaleFactor": 1, "mobile": False})
-    return driver
+    return start_browser(*(["--disable-gpu-vsync", "--disable-frame-rate-limit"] if uncapped else []))
 
 
 def weight():
@@ -156,9 +132,7 @@ def main():
             os.makedirs(os.path.join(scratch, "desktop-%d" % rows))
             with open(os.path.join(scratch, "desktop-%d" % rows, "captions.txt"), "wb") as f:
                 f.write(captions(rows))
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=served))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = "http://127.0.0.1:%d/" % server.server_address[1]
+        server, base = serve(served)
 
         weight()
         first_frame(base)
@@ -172,6 +146,7 @@ def main():
         finally:
             driver.quit()
         server.shutdown()
+        server.server_close()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

@@ -10,13 +10,12 @@ Settings, from the environment:
   TOLVAREN_WEB_SITE   the built site (build-web/site)
   TOLVAREN_SNAPSHOT   the snapshot tool (build-dev/tools/snapshot/snapshot)
   TOLVAREN_CHROMIUM, TOLVAREN_CHROMEDRIVER   the browser and its driver
-                      [chromium and chromedriver on PATH]
+                      [chromium and chromedriver on PATH]; see tests/support/browser.py
 
 Closes with "web page: N passed, N failed".
 """
 import base64
 import functools
-import http.server
 import io
 import os
 import re
@@ -24,19 +23,17 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import zlib
 
 import numpy as np
 from PIL import Image
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from browser import serve, start_browser  # noqa: E402
 SITE = os.environ["TOLVAREN_WEB_SITE"]
 SNAPSHOT = os.environ["TOLVAREN_SNAPSHOT"]
 OPEN_FAILURE = "\nError opening file :captions.txt"  # as the desktop program prints it
@@ -71,11 +68,8 @@ class Page(unittest.TestCase):
         # Bytes that do not compress: their link is longer than 32 KB.
         cls.write("noise.txt", bytes(np.random.default_rng(7).integers(32, 127, 40000, dtype=np.uint8)))
 
-        handler = functools.partial(Quiet, directory=cls.served)
-        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
-        cls.browser = start_browser()
+        cls.server, cls.base = serve(cls.served)
+        cls.browser = start_browser(width=VIEWPORT[0], height=VIEWPORT[1])
 
     @classmethod
     def tearDownClass(cls):
@@ -325,7 +319,7 @@ class Page(unittest.TestCase):
 
 
     def test_a_browser_without_webgl_is_told_so(self):
-        browser = start_browser("--disable-webgl")
+        browser = start_browser("--disable-webgl", width=VIEWPORT[0], height=VIEWPORT[1])
         try:
             browser.get(self.base + "index.html")
             deadline = time.monotonic() + 10
@@ -337,24 +331,6 @@ class Page(unittest.TestCase):
             self.assertIn("status 1", text)
         finally:
             browser.quit()
-
-
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def start_browser(*extra_flags):
-    options = Options()
-    options.binary_location = os.environ.get("TOLVAREN_CHROMIUM") or shutil.which("chromium")
-    for flag in ("--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--no-first-run", "--window-size=%d,%d" % VIEWPORT) + extra_flags:
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium refuses to start as root with it
-    driver = os.environ.get("TOLVAREN_CHROMEDRIVER") or shutil.which("chromedriver")
-    return webdriver.Chrome(service=Service(driver), options=options)
 
 
 def link_code(data):
@@ -389,5 +365,6 @@ if __name__ == "__main__":
     result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(Page))
     # A test with failed subtests is listed once per subtest: count the test once.
     failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
-    print("web page: %d passed, %d failed" % (result.testsRun - failed, failed))
+    # A failed set-up runs no test but fails one.
+    print("web page: %d passed, %d failed" % (max(result.testsRun - failed, 0), failed))
     sys.exit(1 if failed else 0)
