@@ -5,8 +5,6 @@
 # the web layer, src/web/, gives the crawl's drawing both. Its font is
 # freeglut's own Roman stroke data, compiled from freeglut's source
 # (scripts/freeglut-source.sh unpacks Debian's source package).
-set(TOLVAREN_FREEGLUT_SOURCE ${PROJECT_SOURCE_DIR}/build-freeglut/source
-  CACHE PATH "freeglut's source (scripts/freeglut-source.sh), for its Roman stroke font")
 set(freeglut_roman ${TOLVAREN_FREEGLUT_SOURCE}/src/fg_stroke_roman.c)
 if(NOT EXISTS ${freeglut_roman})
   message(FATAL_ERROR "freeglut's source not found in ${TOLVAREN_FREEGLUT_SOURCE}: "
@@ -77,14 +75,15 @@ function(tolvaren_web_program target)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/index.html ${TOLVAREN_WEB_SITE}/index.html COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/page.js ${TOLVAREN_WEB_SITE}/page.js COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/captions.txt ${TOLVAREN_WEB_SITE}/captions.txt COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${TOLVAREN_WEB_SITE}/LICENSE.txt COPYONLY)
 
   set(zip ${PROJECT_BINARY_DIR}/tolvaren-scroller-${PROJECT_VERSION}-web.zip)
-  set(files index.html page.js ${target}.js ${target}.wasm captions.txt THIRD-PARTY-NOTICES.txt)
+  set(files index.html page.js ${target}.js ${target}.wasm captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
   add_custom_command(OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
     COMMAND ${CMAKE_COMMAND} -E chdir ${TOLVAREN_WEB_SITE} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${files}
     DEPENDS ${target} ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js
-            ${TOLVAREN_WEB_SITE}/captions.txt ${notices}
+            ${TOLVAREN_WEB_SITE}/captions.txt ${TOLVAREN_WEB_SITE}/LICENSE.txt ${notices}
     COMMENT "Writing ${zip}"
     VERBATIM)
   add_custom_target(web-zip ALL DEPENDS ${zip})

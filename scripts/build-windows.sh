@@ -19,8 +19,8 @@ mkdir -p "$out"
 
 # freeglut from Debian's own source package (fetched once, shared with the
 # web build), cross-built once.
+freeglut_source=$(scripts/freeglut-source.sh)
 if [ ! -f "$freeglut_prefix/lib/cmake/FreeGLUT/FreeGLUTConfig.cmake" ]; then
-  freeglut_source=$(scripts/freeglut-source.sh)
   rm -rf "$freeglut_build"
   cmake -S "$freeglut_source" -B "$freeglut_build" --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=Release \
@@ -33,6 +33,6 @@ if [ ! -f "$freeglut_prefix/lib/cmake/FreeGLUT/FreeGLUTConfig.cmake" ]; then
 fi
 
 # The program, and the zip (the windows-zip target, part of the default build).
-cmake --preset windows "$@" >/dev/null
+cmake --preset windows -DTOLVAREN_FREEGLUT_SOURCE="$freeglut_source" "$@" >/dev/null
 cmake --build --preset windows -j"$jobs"
 ls -l "$out"/tolvaren-scroller-*-windows-x86_64.zip

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Checks that each artefact carries the licence and the notices it owes:
+#   - the Windows zip and the web zip hold LICENSE.txt and
+#     THIRD-PARTY-NOTICES.txt (CR LF in the Windows zip), and the web page
+#     links to both;
+#   - their notices name every component that the linker put into the
+#     statically linked program, as its map (Windows) or trace (web) lists
+#     what it took: each archive member is looked up in
+#     docs/notices/components.txt, so a new static dependency that no line
+#     names, or whose component the notices leave out, fails here.
+# Builds the artefacts first when they are missing (their own scripts).
+# Closes with "notices: N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+. scripts/checks.sh notices
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+table=docs/notices/components.txt
+version=$(sed -n 's/^project(tolvaren_scroller VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+
+build() { "$1" >"$scratch/$2.log" 2>&1 || { tail -n 30 "$scratch/$2.log"; return 1; }; }
+check "the Windows zip builds" build scripts/build-windows.sh windows
+check "the web zip builds" build scripts/build-web.sh web
+
+# The components the linker took, from a map or trace, a line each; what no
+# line of the table names is printed as "UNNAMED archive(member)".
+components_of() {
+  grep -oE '[^ /()]+\.a\([^)]+\)' "$1" | sort -u |
+    awk -v table="$table" '
+      BEGIN {
+        while ((getline line < table) > 0) {
+          if (line ~ /^#/ || line ~ /^[ \t]*$/) continue
+          n++
+          pattern[n] = line; sub(/[ \t].*/, "", pattern[n])
+          component[n] = line; sub(/^[^ \t]+[ \t]+/, "", component[n])
+        }
+      }
+      {
+        for (i = 1; i <= n; i++) if ($0 ~ pattern[i]) { if (component[i] != "ours") print component[i]; next }
+        print "UNNAMED " $0
+      }' | sort -u
+}
+
+# zip_holds ZIP FOLDER: extracts the zip into FOLDER, then checks it holds
+# both files.
+unpack() {
+  mkdir -p "$2" && (cd "$2" && cmake -E tar xf "$1") &&
+    [ -s "$2/LICENSE.txt" ] && [ -s "$2/THIRD-PARTY-NOTICES.txt" ] ||
+    { echo "$1 lacks LICENSE.txt or THIRD-PARTY-NOTICES.txt"; return 1; }
+}
+
+# names_all NOTICES COMPONENTS...: the notices name each component.
+names_all() {
+  local notices=$1 component status=0; shift
+  for component in "$@"; do
+    case "$component" in
+      UNNAMED\ *) echo "no line of $table names ${component#UNNAMED }"; status=1 ;;
+      *) grep -qF "$component" "$notices" || { echo "$notices does not name $component"; status=1; } ;;
+    esac
+  done
+  return "$status"
+}
+
+crlf_only() {
+  local file
+  for file in "$@"; do
+    [ "$(grep -c $'\r$' "$file")" -eq "$(wc -l <"$file")" ] || { echo "$file has lines without CR LF"; return 1; }
+  done
+}
+
+same_licence() { diff <(tr -d '\r' <"$1") LICENSE >/dev/null || { echo "$1 is not LICENSE"; return 1; }; }
+
+# The Windows zip.
+windows=$scratch/windows
+windows_zip=$PWD/build-windows/tolvaren-scroller-$version-windows-x86_64.zip
+check "the Windows zip holds LICENSE.txt and THIRD-PARTY-NOTICES.txt" unpack "$windows_zip" "$windows"
+check "... both with CR LF line ends, the licence the project's" \
+  bash -c "$(declare -f crlf_only same_licence); crlf_only '$windows/LICENSE.txt' '$windows/THIRD-PARTY-NOTICES.txt' && same_licence '$windows/LICENSE.txt'"
+mapfile -t windows_components < <(components_of build-windows/tolvaren-scroller.map)
+echo "notices: the .exe holds: ${windows_components[*]}"
+check "the Windows notices name every component the .exe holds" \
+  names_all "$windows/THIRD-PARTY-NOTICES.txt" "${windows_components[@]}"
+
+# The web zip. Its .js is Emscripten's runtime itself.
+web=$scratch/web
+web_zip=$PWD/build-web/tolvaren-scroller-$version-web.zip
+check "the web zip holds LICENSE.txt and THIRD-PARTY-NOTICES.txt" unpack "$web_zip" "$web"
+check "... the licence the project's" same_licence "$web/LICENSE.txt"
+links() { grep -q 'href="LICENSE.txt"' "$web/index.html" && grep -q 'href="THIRD-PARTY-NOTICES.txt"' "$web/index.html"; }
+check "the page links to both" links
+mapfile -t web_components < <(components_of build-web/tolvaren-scroller.map)
+echo "notices: the .wasm holds: ${web_components[*]}"
+check "the web notices name Emscripten and every component the .wasm holds" \
+  names_all "$web/THIRD-PARTY-NOTICES.txt" Emscripten "${web_components[@]}"
+
+checks_done
