@@ -81,7 +81,8 @@ function(tolvaren_web_program target)
   set(files index.html page.js ${target}.js ${target}.wasm captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
   add_custom_command(OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${TOLVAREN_WEB_SITE} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${files}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${TOLVAREN_WEB_SITE} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip
+            "--mtime=${TOLVAREN_SOURCE_DATE}" ${files}
     DEPENDS ${target} ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js
             ${TOLVAREN_WEB_SITE}/captions.txt ${TOLVAREN_WEB_SITE}/LICENSE.txt ${notices}
     COMMENT "Writing ${zip}"

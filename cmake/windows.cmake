@@ -10,6 +10,8 @@ target_link_libraries(GLUT::GLUT INTERFACE FreeGLUT::freeglut_static)
 
 # No DLL beside the .exe: the C++ runtime and the thread library go inside.
 target_link_options(tolvaren_options INTERFACE -static)
+# The PE header's link time would make every build's .exe differ.
+target_link_options(tolvaren_options INTERFACE LINKER:--no-insert-timestamp)
 
 set(TOLVAREN_WINDOWS_ZIP
   ${PROJECT_BINARY_DIR}/tolvaren-scroller-${PROJECT_VERSION}-windows-x86_64.zip)
@@ -45,7 +47,7 @@ add_custom_command(OUTPUT ${TOLVAREN_WINDOWS_ZIP}
           -P ${PROJECT_SOURCE_DIR}/cmake/check-windows-exe.cmake
   COMMAND ${CMAKE_STRIP} -o ${zip_stage}/tolvaren-scroller.exe $<TARGET_FILE:tolvaren-scroller>
   COMMAND ${CMAKE_COMMAND} -E chdir ${zip_stage}
-          ${CMAKE_COMMAND} -E tar cf ${TOLVAREN_WINDOWS_ZIP} --format=zip
+          ${CMAKE_COMMAND} -E tar cf ${TOLVAREN_WINDOWS_ZIP} --format=zip "--mtime=${TOLVAREN_SOURCE_DATE}"
           tolvaren-scroller.exe captions.txt README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt
   DEPENDS tolvaren-scroller ${zip_stage}/README.txt ${zip_stage}/captions.txt
           ${zip_stage}/LICENSE.txt ${zip_stage}/THIRD-PARTY-NOTICES.txt
