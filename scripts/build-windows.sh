@@ -24,6 +24,7 @@ if [ ! -f "$freeglut_prefix/lib/cmake/FreeGLUT/FreeGLUTConfig.cmake" ]; then
   rm -rf "$freeglut_build"
   cmake -S "$freeglut_source" -B "$freeglut_build" --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS="-ffile-prefix-map=\"$freeglut_source\"=freeglut -ffile-prefix-map=\"$freeglut_build\"=freeglut" \
     -DFREEGLUT_BUILD_DEMOS=OFF \
     -DFREEGLUT_BUILD_SHARED_LIBS=OFF \
     -DFREEGLUT_BUILD_STATIC_LIBS=ON \
