@@ -80,11 +80,10 @@ function(tolvaren_web_program target)
   set(zip ${PROJECT_BINARY_DIR}/tolvaren-scroller-${PROJECT_VERSION}-web.zip)
   set(files index.html page.js ${target}.js ${target}.wasm captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
   add_custom_command(OUTPUT ${zip}
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${TOLVAREN_WEB_SITE} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip
-            "--mtime=${TOLVAREN_SOURCE_DATE}" ${files}
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh ${zip} ${TOLVAREN_SOURCE_DATE_EPOCH} ${TOLVAREN_WEB_SITE} ${files}
     DEPENDS ${target} ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js
             ${TOLVAREN_WEB_SITE}/captions.txt ${TOLVAREN_WEB_SITE}/LICENSE.txt ${notices}
+            ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh
     COMMENT "Writing ${zip}"
     VERBATIM)
   add_custom_target(web-zip ALL DEPENDS ${zip})

@@ -45,13 +45,14 @@ configure_file(${PROJECT_SOURCE_DIR}/docs/windows/THIRD-PARTY-NOTICES.txt ${zip_
 add_custom_command(OUTPUT ${TOLVAREN_WINDOWS_ZIP}
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:tolvaren-scroller>
           -P ${PROJECT_SOURCE_DIR}/cmake/check-windows-exe.cmake
-  COMMAND ${CMAKE_STRIP} -o ${zip_stage}/tolvaren-scroller.exe $<TARGET_FILE:tolvaren-scroller>
-  COMMAND ${CMAKE_COMMAND} -E chdir ${zip_stage}
-          ${CMAKE_COMMAND} -E tar cf ${TOLVAREN_WINDOWS_ZIP} --format=zip "--mtime=${TOLVAREN_SOURCE_DATE}"
+  # strip dates the .exe itself unless told the sources' time.
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${TOLVAREN_SOURCE_DATE_EPOCH}
+          ${CMAKE_STRIP} -o ${zip_stage}/tolvaren-scroller.exe $<TARGET_FILE:tolvaren-scroller>
+  COMMAND ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh ${TOLVAREN_WINDOWS_ZIP} ${TOLVAREN_SOURCE_DATE_EPOCH} ${zip_stage}
           tolvaren-scroller.exe captions.txt README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt
   DEPENDS tolvaren-scroller ${zip_stage}/README.txt ${zip_stage}/captions.txt
           ${zip_stage}/LICENSE.txt ${zip_stage}/THIRD-PARTY-NOTICES.txt
-          ${PROJECT_SOURCE_DIR}/cmake/check-windows-exe.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/check-windows-exe.cmake ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh
   COMMENT "Writing ${TOLVAREN_WINDOWS_ZIP}"
   VERBATIM)
 add_custom_target(windows-zip ALL DEPENDS ${TOLVAREN_WINDOWS_ZIP})

@@ -25,9 +25,9 @@ declare -A lists=(
   [bench]="libbenchmark-dev xvfb libgl1-mesa-dri libx11-dev"
   [tools]="libpng-dev libgif-dev xvfb libgl1-mesa-dri"
   [package]="dpkg-dev file lintian"
-  [windows]="g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip"
+  [windows]="g++-mingw-w64-x86-64-posix wine64 cmake make zip"
   [freeglut-source]="dpkg-dev"
-  [web]="emscripten nodejs cmake make"
+  [web]="emscripten nodejs cmake make zip"
   [web-test]="libgtest-dev chromium chromium-driver python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"
   [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libavutil-dev"
 )
