@@ -7,7 +7,8 @@
 #   Debian package: built, checked with lintian, and its program run; and
 #   the Windows build: cross-built with MinGW-w64, its unit tests and the
 #   real program run under Wine; the web build: its unit tests under node
-#   and its page in headless Chromium; and the notices each artefact owes.
+#   and its page in headless Chromium; the notices each artefact owes; and
+#   the release built in two folders, byte for byte the same.
 # Every stage runs, also after one has failed. The last lines tally the
 # tests of all stages and name the stages that failed; the status is
 # non-zero when any did.
@@ -38,6 +39,7 @@ stage "package" scripts/test-package.sh
 stage "windows" scripts/test-windows.sh
 stage "web" scripts/test-web.sh
 stage "notices" scripts/test-notices.sh
+stage "reproducible" scripts/test-reproducible.sh
 
 # ctest closes each run with "N% tests passed, F tests failed out of T" and
 # lists the skipped ones, a line each, "(Skipped)" at its end; the other
