@@ -20,6 +20,7 @@
 
   let run = null;        // the program now running: {id, module, bytes}
   let runCount = 0;
+  let asked = 0;         // the latest request for captions: a slower, older one gives way
 
   // --- The console pane -------------------------------------------------
 
@@ -191,26 +192,32 @@
   // Starts the crawl from what the address names: the fragment's text, the
   // ?captions= file, or captions.txt beside the page.
   async function startFromAddress() {
+    const request = ++asked;
     try {
+      let bytes;
       if (location.hash.startsWith(kFragment)) {
-        startRun(await fragmentCaptions(location.hash));
+        bytes = await fragmentCaptions(location.hash);
       } else {
         const address = new URLSearchParams(location.search).get('captions');
-        startRun(await fetchCaptions(address === null ? kCaptionFile : address));
+        bytes = await fetchCaptions(address === null ? kCaptionFile : address);
       }
+      if (request === asked) startRun(bytes);
     } catch (e) {
+      if (request !== asked) return;
       stopRun();
       note(`${e.message}: no crawl.`);
     }
   }
 
   async function startFromFile(file) {
+    const request = ++asked;
     if (file.size > kMaxFileBytes) {
       note(`${file.name} is larger than 16 MiB, more than the page takes: not opened.`);
       return;
     }
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
+      if (request !== asked) return;
       // The address no longer tells what crawls.
       if (location.hash) history.replaceState(null, '', location.pathname + location.search);
       startRun(bytes);
