@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 
 #include "crawl/clock.h"
 
@@ -121,6 +122,9 @@ const TickCase kTicks[] = {
      {static_cast<float>(-10.0 - 0.015), 20.0f}},
     {"StepIsTwoToMinus6Above2To14", {-20000.0f, 5.0f}, {-20000.015625f, static_cast<float>(5.0 - 0.000001)}},
 };
+
+// Listed by name: its bytes hold a pointer, which changes with each build.
+void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
 
 class SingleTick : public testing::TestWithParam<TickCase> {};
 
