@@ -56,9 +56,9 @@ using Clock = std::chrono::steady_clock;
 void recordFrames(benchmark::State& state, Captions captions, Size size, VideoFormat format) {
     fillTable(captions);
     crawlState = CrawlState{kFirstPosition, kTimerStart};
-    const RecordOptions defaults;
+    const RecordOptions defaults = parseRecordOptions({}).options;
     ScratchDir scratch;
-    VideoEncoder encoder((scratch.path() / "bench.video").string(), format, size.width, size.height, defaults.fps);
+    VideoEncoder encoder((scratch.path() / "bench.video").string(), format, false, size.width, size.height, defaults.fps);
     Clock::duration drawing{};
     for (auto _ : state) {
         for (long t = 0; t < defaults.ticksPerFrame; ++t) advanceCrawl(crawlState);
@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     openCrawlWindow("record_bench", 64, 64);
-    benchmark::AddCustomContext("h264_encoder", encoderName(VideoFormat::mp4));
-    benchmark::AddCustomContext("vp9_encoder", encoderName(VideoFormat::webm));
+    benchmark::AddCustomContext("h264_encoder", encoderName(VideoFormat::mp4, false));
+    benchmark::AddCustomContext("vp9_encoder", encoderName(VideoFormat::webm, false));
     registerRuns();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
