@@ -711,16 +711,21 @@ std::vector<std::string> screenLines(const std::string& bytes) {
 
 TEST(RecordOnATerminal, TheLastProgressLineShowsNothingOfALongerOne) {
     ScratchDir scratch;
-    scratch.write("captions.txt", "A short crawl\n\nof three rows\n");
-    // Under a terminal of its own (script(1)); until the end the total is an
-    // estimate, "~N", a character longer than the last line's.
-    support::Launch launch = recorder(scratch.path(), {"--size", "64x64", "--ticks-per-frame", "2000"});
+    // Row 136, the last that ever shows, rises long after the others have
+    // gone, and the crawl ends sooner than the estimate: the bar reads
+    // "90/~115" on the way and "96/96" at the end, two characters shorter.
+    std::string rows;
+    for (int i = 0; i < 137; ++i) rows += std::string(20, 'x') + "\n";
+    scratch.write("captions.txt", rows);
+    // Under a terminal of its own (script(1)).
+    support::Launch launch = recorder(scratch.path(), {"--size", "64x64", "--ticks-per-frame", "2370"});
     std::string command = "'" + launch.program + "'";
     for (const std::string& a : launch.args) command += " " + a;
     launch.program = "script";
     launch.args = {"-q", "-e", "-c", command, "/dev/null"};
     const Outcome r = support::runToEnd(launch, 60s);
     ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_NE(r.out.find("/~"), std::string::npos) << "no estimated total shown on the way: " << r.out;
     std::vector<std::string> lines = screenLines(r.out);
     ASSERT_GE(lines.size(), 2u) << r.out;
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
