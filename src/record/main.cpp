@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -19,6 +19,7 @@
 #include "record/encoder.h"
 #include "record/options.h"
 #include "record/pending_output.h"
+#include "record/pipeline.h"
 #include "record/progress.h"
 #include "record/schedule.h"
 
@@ -110,9 +111,7 @@ long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_p
     const long total = untilGone ? expectedFramesUntilGone(o, captionTable) : framesUpTo(o);
     const GoneRule rule = goneRule(captionTable);
     VideoEncoder encoder(path, o.format, o.transparent, o.width, o.height, o.fps);
-    // The frame before is encoded on a thread of its own while the next is
-    // drawn: GL stays on this thread, and neither waits for the other.
-    std::future<void> encoding;
+    EncodingPipeline encoding(encoder);
     ProgressLine progress;
     double lastShown = -kProgressPeriod;
     long frames = 0;
@@ -122,8 +121,7 @@ long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_p
         for (; tick < target; ++tick) advanceCrawl(crawlState);
         RgbFrame frame = captureCrawlFrame(o.width, o.height, o.supersample);
         last = untilGone ? crawlGone(rule, crawlState.position, frameIsBlack(frame)) : frames + 1 >= total;
-        if (encoding.valid()) encoding.get();  // its failure is thrown here
-        encoding = std::async(std::launch::async, [&encoder, drawn = std::move(frame)] { encoder.addFrame(drawn); });
+        encoding.add(std::move(frame));
         if (terminal && (since(start) - lastShown >= kProgressPeriod || last)) {
             lastShown = since(start);
             const std::string line =
@@ -131,8 +129,7 @@ long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_p
             std::fputs(progress.update(line).c_str(), stderr);
         }
     }
-    encoding.get();
-    encoder.finish();
+    encoding.finish();
     if (terminal) std::fputc('\n', stderr);
     return frames;
 }
