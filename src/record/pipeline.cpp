@@ -3,16 +3,58 @@
 
 #include <utility>
 
-EncodingPipeline::~EncodingPipeline() {
-    if (encoding_.valid()) encoding_.wait();
+EncodingPipeline::EncodingPipeline(VideoEncoder& encoder) : encoder_(encoder), thread_([this] { encodeAll(); }) {}
+
+EncodingPipeline::~EncodingPipeline() { stop(); }
+
+void EncodingPipeline::encodeAll() {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        changed_.wait(guard, [this] { return !waiting_.empty() || ending_; });
+        if (waiting_.empty()) return;  // ending, and all is encoded
+        RgbFrame frame = std::move(waiting_.front());
+        waiting_.pop_front();
+        changed_.notify_all();
+        guard.unlock();
+        try {
+            encoder_.addFrame(frame);
+        } catch (...) {
+            guard.lock();
+            failure_ = std::current_exception();
+            waiting_.clear();
+            changed_.notify_all();
+            return;
+        }
+        guard.lock();
+    }
+}
+
+void EncodingPipeline::rethrow() {
+    if (failure_) std::rethrow_exception(failure_);
 }
 
 void EncodingPipeline::add(RgbFrame frame) {
-    if (encoding_.valid()) encoding_.get();
-    encoding_ = std::async(std::launch::async, [this, drawn = std::move(frame)] { encoder_.addFrame(drawn); });
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return waiting_.size() < kWaiting || failure_; });
+    rethrow();
+    waiting_.push_back(std::move(frame));
+    changed_.notify_all();
+}
+
+void EncodingPipeline::stop() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ending_ = true;
+        changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
 }
 
 void EncodingPipeline::finish() {
-    if (encoding_.valid()) encoding_.get();
+    stop();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        rethrow();
+    }
     encoder_.finish();
 }

@@ -561,8 +561,8 @@ TEST_P(RecordFault, EndsWithAMessageAndNothingLeft) {
 INSTANTIATE_TEST_SUITE_P(Table, RecordFault, ::testing::Values(
     // The read-back of a 320x180 frame is the first allocation this large.
     FaultCase{"Allocation", "TOLVAREN_FAIL_NEW_FROM=150000", "std::bad_alloc"},
-    // The signal thread, two frames encoded, and the third cannot start.
-    FaultCase{"Thread", "TOLVAREN_FAIL_THREADS_AFTER=3", "Resource temporarily unavailable"}),
+    // The signal thread starts, the encoding thread cannot.
+    FaultCase{"Thread", "TOLVAREN_FAIL_THREADS_AFTER=1", "Resource temporarily unavailable"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 // Mounts a small tmpfs on a folder of its own; unmounts it when done.
