@@ -55,9 +55,19 @@ void removePendingLocked() {
     state = State::none;
 }
 
-void say(const std::string& note) {
+// Quiets every other thread's stderr for the rest of the process (an
+// encoder that finds its folder gone would complain) and returns where the
+// note goes.
+int keepStderrForTheNote() {
+    const int kept = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (kept >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    return kept >= 0 ? kept : STDERR_FILENO;
+}
+
+void say(int fd, const std::string& note) {
     const std::string text = (noteAfterLine ? "\n" : "") + std::string("tolvaren-record: ") + note + "\n";
-    const ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
+    const ssize_t ignored = write(fd, text.data(), text.size());
     (void)ignored;
 }
 
@@ -70,11 +80,12 @@ void watch() {
     while (sigwait(&set, &sig) != 0) {
     }
     lock.lock();  // kept: the process ends here
+    const int stderrKept = keepStderrForTheNote();
     if (state == State::placed) {
-        say("interrupted; " + placed + " was complete and is kept");
+        say(stderrKept, "interrupted; " + placed + " was complete and is kept");
     } else {
         removePendingLocked();
-        say("interrupted; nothing written");
+        say(stderrKept, "interrupted; nothing written");
     }
     std::signal(sig, SIG_DFL);
     sigset_t one;
