@@ -188,6 +188,7 @@ bool splitSequenceName(const std::string& out, SequenceName& name) {
     }
     if (k >= file.size() || file[k] != 'd') return false;
     name.folder = slash == std::string::npos ? "" : out.substr(0, slash);
+    while (name.folder.size() > 1 && name.folder.back() == '/') name.folder.pop_back();  // "frames//f%d.png"
     name.prefix = file.substr(0, percent);
     name.digits = digits;
     name.suffix = file.substr(k + 1);

@@ -5,7 +5,14 @@
 
 EncodingPipeline::EncodingPipeline(VideoEncoder& encoder) : encoder_(encoder), thread_([this] { encodeAll(); }) {}
 
-EncodingPipeline::~EncodingPipeline() { stop(); }
+EncodingPipeline::~EncodingPipeline() {
+    {
+        // Unwinding from a failure: what waits is not wanted any more.
+        std::lock_guard<std::mutex> guard(lock_);
+        waiting_.clear();
+    }
+    stop();
+}
 
 void EncodingPipeline::encodeAll() {
     std::unique_lock<std::mutex> guard(lock_);

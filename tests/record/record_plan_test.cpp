@@ -186,6 +186,10 @@ TEST(SequenceName, FilesOfTheSequenceAreItsPrefixDigitsAndSuffix) {
     EXPECT_FALSE(isSequenceFile(name, "crawl-00000a.png"));
     EXPECT_FALSE(isSequenceFile(name, "notes.txt"));
     EXPECT_FALSE(isSequenceFile(name, "crawl-000000.png.bak"));
+    ASSERT_TRUE(splitSequenceName("frames//f%d.png", name));
+    EXPECT_EQ(name.folder, "frames");
+    EXPECT_EQ(name.digits, 0);
+    EXPECT_TRUE(isSequenceFile(name, "f7.png"));
 }
 
 TEST(GoodOptions, TransparentOnlyWhereAnAlphaChannelFits) {
