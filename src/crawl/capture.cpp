@@ -90,7 +90,8 @@ void packFrame(const std::vector<unsigned char>& bottomUp, int n, RgbFrame& fram
         }
         std::fill(sums.begin(), sums.end(), 0u);
         for (int dy = 0; dy < n; ++dy) {
-            const unsigned char* from = &bottomUp[((height - 1 - y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(dy)) * big * 4];
+            const std::size_t row = (height - 1 - y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(dy);
+            const unsigned char* from = &bottomUp[row * big * 4];
             for (std::size_t x = 0; x < big; ++x, from += 4) {
                 unsigned* sum = &sums[x / static_cast<std::size_t>(n) * 3];
                 sum[0] += from[0];
@@ -142,7 +143,7 @@ RgbFrame captureCrawlFrame(int width, int height, int supersample) {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(0, 0, width * n, height * n, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     checkErrors("reading the frame back");
-    RgbFrame frame{width, height, std::vector<unsigned char>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)};
+    RgbFrame frame{width, height, std::vector<unsigned char>(pixels / static_cast<std::size_t>(n * n) * 3)};
     packFrame(bottomUp, n, frame);
     return frame;
 }

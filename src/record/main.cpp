@@ -77,8 +77,9 @@ Output outputOf(const RecordOptions& o) {
 // What the encoder writes to: the hidden file, or the pattern in the hidden folder.
 std::string encoderPath(const Output& out) {
     if (out.kind == OutputKind::file) return pendingPath();
-    return pendingPath() + "/" + out.sequence.prefix + (out.sequence.digits > 0 ? "%0" + std::to_string(out.sequence.digits) + "d" : "%d") +
-           out.sequence.suffix;
+    const SequenceName& s = out.sequence;
+    const std::string number = s.digits > 0 ? "%0" + std::to_string(s.digits) + "d" : "%d";
+    return pendingPath() + "/" + s.prefix + number + s.suffix;
 }
 
 // The options, the captions read, the output begun, the GL window open.

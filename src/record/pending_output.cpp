@@ -265,7 +265,8 @@ bool commitPendingOutput(const std::string& out, bool overwrite, const Replaceab
     // What `out` is now, not at the start: it is never a pipe, device or
     // link that a rename would replace.
     if (!outputMayBeWritten(out, pendingKind, overwrite, replaceable, error)) {
-        if (error.find("exists") != std::string::npos) error = "cannot write " + out + ": it exists now (give -y to replace it)";
+        if (error.find("exists") != std::string::npos)
+            error = "cannot write " + out + ": it exists now (give -y to replace it)";
         removePendingLocked();
         return false;
     }

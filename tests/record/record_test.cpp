@@ -416,12 +416,16 @@ double meanBrightness(const RgbFrame& f) {
     return sum / static_cast<double>(f.rgb.size());
 }
 
+// The red (as bright as the green) of the pixel at (x, y).
+unsigned char red(const RgbFrame& f, int x, int y) {
+    return f.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) + static_cast<std::size_t>(x)) * 3];
+}
+
 // Whether a pixel of `f` within `reach` pixels of (x, y) is lit.
 bool litNear(const RgbFrame& f, int x, int y, int reach) {
     for (int v = std::max(0, y - reach); v <= std::min(f.height - 1, y + reach); ++v)
         for (int u = std::max(0, x - reach); u <= std::min(f.width - 1, x + reach); ++u)
-            if (f.rgb[(static_cast<std::size_t>(v) * static_cast<std::size_t>(f.width) + static_cast<std::size_t>(u)) * 3] != 0)
-                return true;
+            if (red(f, u, v) != 0) return true;
     return false;
 }
 
@@ -446,7 +450,7 @@ TEST(RecordSupersample, SmoothsTheStrokeEdgesAndKeepsTheirWeightAndPlace) {
     EXPECT_GT(greys.size(), 2u);
     for (int y = 0; y < smooth.height; ++y)
         for (int x = 0; x < smooth.width; ++x)
-            if (smooth.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(smooth.width) + static_cast<std::size_t>(x)) * 3] != 0) {
+            if (red(smooth, x, y) != 0) {
                 ASSERT_TRUE(litNear(plain, x, y, 2)) << "lit at " << x << "," << y << " far from any stroke";
             }
 }
@@ -454,6 +458,7 @@ TEST(RecordSupersample, SmoothsTheStrokeEdgesAndKeepsTheirWeightAndPlace) {
 // ---------------------------------------------------------------- overlays with alpha
 
 struct AlphaCase {
+    const char* name;
     const char* out;
     const char* codec;
     const char* pixels;   // the decoded pixel format
@@ -477,7 +482,8 @@ double alphaPsnr(const std::vector<unsigned char>& alpha, const RgbFrame& opaque
 // The frame with alpha laid over black.
 RgbFrame overBlack(const RgbFrame& colour, const std::vector<unsigned char>& alpha) {
     RgbFrame f = colour;
-    for (std::size_t k = 0; k < f.rgb.size(); ++k) f.rgb[k] = static_cast<unsigned char>(std::lround(colour.rgb[k] * alpha[k / 3] / 255.0));
+    for (std::size_t k = 0; k < f.rgb.size(); ++k)
+        f.rgb[k] = static_cast<unsigned char>(std::lround(colour.rgb[k] * alpha[k / 3] / 255.0));
     return f;
 }
 
@@ -518,10 +524,10 @@ TEST_P(RecordTransparent, IsTheCrawlsYellowWithItsBrightnessAsAlpha) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordTransparent, ::testing::Values(
-    AlphaCase{"frames/f-%04d.png", "png", "rgba", 0, INFINITY},
-    AlphaCase{"crawl.mov", "prores", "yuva444p12le", 0, 45.0},
-    AlphaCase{"crawl.webm", "libvpx-vp9", "yuva420p", 40, 30.0}),
-    [](const ::testing::TestParamInfo<AlphaCase>& info) { return std::string(info.param.codec).substr(0, 6) == "libvpx" ? std::string("Vp9") : std::string(info.param.codec); });
+    AlphaCase{"Png", "frames/f-%04d.png", "png", "rgba", 0, INFINITY},
+    AlphaCase{"ProRes", "crawl.mov", "prores", "yuva444p12le", 0, 45.0},
+    AlphaCase{"Vp9", "crawl.webm", "libvpx-vp9", "yuva420p", 40, 30.0}),
+    [](const ::testing::TestParamInfo<AlphaCase>& info) { return info.param.name; });
 #endif
 
 // ---------------------------------------------------------------- failures while recording
@@ -623,6 +629,7 @@ std::uintmax_t hiddenBytes(const fs::path& dir) {
 }
 
 struct InterruptCase {
+    const char* name;
     int signal;
     const char* out;
 };
@@ -646,10 +653,10 @@ TEST_P(RecordInterrupted, LeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RecordInterrupted, ::testing::Values(
-    InterruptCase{SIGINT, "crawl.mp4"},
-    InterruptCase{SIGTERM, "crawl.webm"},
-    InterruptCase{SIGHUP, "frames/f-%04d.png"}),
-    [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(strsignal(info.param.signal)).substr(0, 4) + std::to_string(info.param.signal); });
+    InterruptCase{"SigintVideo", SIGINT, "crawl.mp4"},
+    InterruptCase{"SigtermWebm", SIGTERM, "crawl.webm"},
+    InterruptCase{"SighupSequence", SIGHUP, "frames/f-%04d.png"}),
+    [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
 
 TEST(RecordInterrupted, AfterTheVideoIsInPlaceKeepsItAndSaysSo) {
     ScratchDir scratch;
