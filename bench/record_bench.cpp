@@ -1,25 +1,31 @@
-// What a frame of tolvaren-record costs: the crawl drawn off-screen and read
-// back (captureCrawlFrame), then converted and encoded (VideoEncoder), at
-// video sizes, with the share of each. Needs a display (scripts/with-xvfb.sh).
+// What a frame of tolvaren-record costs, its two halves side by side in one
+// run: the recorder's loop (each frame drawn and read back while the one
+// before is encoded on a thread of its own: EncodingPipeline, as the
+// recorder runs it), against drawing and read-back alone
+// (captureCrawlFrame) and encoding alone (VideoEncoder) of the same frames
+// with the same settings. Then what --supersample and --transparent cost.
+// Needs a display (scripts/with-xvfb.sh).
 //
 // Frames follow the crawl from position -100 (rows rising and the first
 // ones far off) at the recorder's default 12 ticks a frame, as a recording
-// does; the encoder's last frames, held back for its look-ahead, are
-// encoded after the timing. The encoders' start-up and look-ahead weigh on
-// short runs: take --benchmark_min_time=2 for figures.
+// does. Encoding alone takes its frames from a reel drawn beforehand and
+// played forwards and backwards, so the motion stays smooth. The encoders'
+// start-up and look-ahead weigh on short runs: take
+// --benchmark_min_time=2 for figures.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "captions/captions.h"
 #include "crawl/capture.h"
 #include "crawl/clock.h"
 #include "record/encoder.h"
 #include "record/options.h"
+#include "record/pipeline.h"
 #include "program.h"
 #include "sample_rows.h"
 #include "scratch_dir.h"
@@ -28,6 +34,7 @@ namespace {
 
 constexpr float kFirstPosition = -100.0f;  // rows rising into view
 constexpr std::size_t kRowWidth = 60;      // characters a row of the full table
+constexpr int kReelFrames = 48;            // frames drawn for encoding alone
 
 struct Size {
     int width;
@@ -37,6 +44,23 @@ constexpr Size kSizes[] = {{1280, 720}, {1920, 1080}};
 
 // The caption table of a run: the sample file, or every row full.
 enum class Captions { sample, fullRows };
+
+// What a run times.
+enum class Part {
+    recorder,  // drawing and encoding side by side, as the recorder runs
+    drawing,   // drawing and read-back alone
+    encoding,  // encoding alone, of frames drawn beforehand
+};
+
+// One run: what it times, of which crawl, and how the frames are made.
+struct Run {
+    Part part;
+    Captions captions;
+    Size size;
+    VideoFormat format;
+    bool transparent;
+    int supersample;
+};
 
 void fillTable(Captions captions) {
     if (captions == Captions::sample) {
@@ -51,49 +75,91 @@ void fillTable(Captions captions) {
     captionTable.lineCount = kMaxCaptionLines;
 }
 
-using Clock = std::chrono::steady_clock;
+// The next frame of the crawl, as the recorder takes it.
+RgbFrame nextFrame(const Run& run, long ticksPerFrame) {
+    for (long t = 0; t < ticksPerFrame; ++t) advanceCrawl(crawlState);
+    return captureCrawlFrame(run.size.width, run.size.height, run.supersample);
+}
 
-void recordFrames(benchmark::State& state, Captions captions, Size size, VideoFormat format) {
-    fillTable(captions);
+// Where the encoder writes: a file, or a sequence's pattern in a folder.
+std::string outputIn(const ScratchDir& scratch, VideoFormat format) {
+    return (scratch.path() / (format == VideoFormat::pngSequence ? "frame-%06d.png" : "bench.video")).string();
+}
+
+void recordFrames(benchmark::State& state, Run run) {
+    fillTable(run.captions);
     crawlState = CrawlState{kFirstPosition, kTimerStart};
-    const RecordOptions defaults;
+    const RecordOptions defaults = parseRecordOptions({}).options;
     ScratchDir scratch;
-    VideoEncoder encoder((scratch.path() / "bench.video").string(), format, size.width, size.height, defaults.fps);
-    Clock::duration drawing{};
-    for (auto _ : state) {
-        for (long t = 0; t < defaults.ticksPerFrame; ++t) advanceCrawl(crawlState);
-        const Clock::time_point start = Clock::now();
-        const RgbFrame frame = captureCrawlFrame(size.width, size.height);
-        drawing += Clock::now() - start;
-        encoder.addFrame(frame);
+    try {
+        VideoEncoder encoder(outputIn(scratch, run.format), run.format, run.transparent, run.size.width,
+                             run.size.height, defaults.fps);
+        std::vector<RgbFrame> reel;
+        if (run.part == Part::encoding)
+            for (int k = 0; k < kReelFrames; ++k) reel.push_back(nextFrame(run, defaults.ticksPerFrame));
+        EncodingPipeline pipeline(encoder);
+        long k = 0;
+        for (auto _ : state) {
+            switch (run.part) {
+            case Part::recorder:
+                pipeline.add(nextFrame(run, defaults.ticksPerFrame));
+                break;
+            case Part::drawing:
+                benchmark::DoNotOptimize(nextFrame(run, defaults.ticksPerFrame));
+                break;
+            case Part::encoding: {
+                const long turn = k++ % (2 * kReelFrames - 2);  // forwards, then backwards
+                encoder.addFrame(reel[static_cast<std::size_t>(turn < kReelFrames ? turn : 2 * kReelFrames - 2 - turn)]);
+                break;
+            }
+            }
+        }
+        pipeline.finish();  // after the timed loop
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
     }
-    const double encoding = encoder.busySeconds();
-    encoder.finish();  // after the timed loop
-    const double drawn = std::chrono::duration<double>(drawing).count();
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["draw_ms"] = 1e3 * drawn / frames;
-    state.counters["encode_ms"] = 1e3 * encoding / frames;
-    state.counters["draw_share"] = drawn / (drawn + encoding);
-    state.counters["encode_share"] = encoding / (drawn + encoding);
-    state.counters["end_position"] = static_cast<double>(crawlState.position);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+const char* partName(Part part) {
+    return part == Part::recorder ? "recorder" : part == Part::drawing ? "draw" : "encode";
+}
+
+const char* formatName(VideoFormat format) {
+    switch (format) {
+    case VideoFormat::mp4: return "mp4";
+    case VideoFormat::mov: return "mov";
+    case VideoFormat::mkv: return "mkv";
+    case VideoFormat::webm: return "webm";
+    case VideoFormat::pngSequence: return "png";
+    }
+    return "?";
+}
+
+void add(const Run& run) {
+    const std::string name = std::string(partName(run.part)) + "/" +
+                             (run.captions == Captions::sample ? "sample" : "rows:200") + "/" +
+                             std::to_string(run.size.width) + "x" + std::to_string(run.size.height) + "/" +
+                             formatName(run.format) + (run.transparent ? "+alpha" : "") +
+                             (run.supersample > 1 ? "/supersample:" + std::to_string(run.supersample) : "");
+    benchmark::RegisterBenchmark(name.c_str(), recordFrames, run)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 void registerRuns() {
-    for (const Size size : kSizes) {
-        for (const Captions captions : {Captions::sample, Captions::fullRows}) {
-            const std::string name = std::string("record/") +
-                                     (captions == Captions::sample ? "sample" : "rows:200") + "/" +
-                                     std::to_string(size.width) + "x" + std::to_string(size.height);
-            benchmark::RegisterBenchmark((name + "/h264").c_str(), recordFrames, captions, size, VideoFormat::mp4)
-                ->UseRealTime()
-                ->Unit(benchmark::kMillisecond);
-            if (size.width == kSizes[0].width && captions == Captions::sample)
-                benchmark::RegisterBenchmark((name + "/vp9").c_str(), recordFrames, captions, size, VideoFormat::webm)
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond);
-        }
-    }
+    constexpr Part kParts[] = {Part::recorder, Part::drawing, Part::encoding};
+    // The recorder against its two halves, as a default recording makes them.
+    for (const Size size : kSizes)
+        for (const Captions captions : {Captions::sample, Captions::fullRows})
+            for (const Part part : kParts) add(Run{part, captions, size, VideoFormat::mp4, false, 1});
+    // Smooth letters: the drawing grows with N x N.
+    for (const int n : {2, 3})
+        for (const Part part : {Part::recorder, Part::drawing})
+            add(Run{part, Captions::sample, kSizes[0], VideoFormat::mp4, false, n});
+    // Each format opaque and as an overlay: the codec decides.
+    for (const VideoFormat format : {VideoFormat::mov, VideoFormat::mkv, VideoFormat::webm, VideoFormat::pngSequence})
+        for (const bool transparent : {false, true})
+            add(Run{Part::recorder, Captions::sample, kSizes[0], format, transparent, 1});
 }
 
 }  // namespace
@@ -107,8 +173,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     openCrawlWindow("record_bench", 64, 64);
-    benchmark::AddCustomContext("h264_encoder", encoderName(VideoFormat::mp4));
-    benchmark::AddCustomContext("vp9_encoder", encoderName(VideoFormat::webm));
+    for (const VideoFormat format : {VideoFormat::mp4, VideoFormat::mov, VideoFormat::webm, VideoFormat::pngSequence})
+        for (const bool transparent : {false, true})
+            if (const char* encoder = encoderName(format, transparent))
+                benchmark::AddCustomContext(std::string(formatName(format)) + (transparent ? "+alpha" : ""), encoder);
     registerRuns();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,13 +18,14 @@ function(tolvaren_gzip_file source output)
   set_property(GLOBAL APPEND PROPERTY TOLVAREN_COMPRESSED_DOCS "gzip_${name}")
 endfunction()
 
-# tolvaren_install_man_page(SOURCE): SOURCE is a groff page named
+# tolvaren_install_man_page(SOURCE COMPONENT): SOURCE is a groff page named
 # NAME.SECTION (e.g. docs/tolvaren-scroller.1); it is installed compressed
-# as MANDIR/manSECTION/NAME.SECTION.gz.
-function(tolvaren_install_man_page source)
+# as MANDIR/manSECTION/NAME.SECTION.gz, in the install component COMPONENT
+# (the package that holds it).
+function(tolvaren_install_man_page source component)
   get_filename_component(page "${source}" NAME)
   string(REGEX MATCH "[^.]+$" section "${page}")
   set(output "${PROJECT_BINARY_DIR}/man/${page}.gz")
   tolvaren_gzip_file("${source}" "${output}")
-  install(FILES "${output}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man${section}")
+  install(FILES "${output}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man${section}" COMPONENT ${component})
 endfunction()

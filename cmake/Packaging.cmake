@@ -1,20 +1,37 @@
 # The installed documents and the Debian package: `cpack -G DEB` in the build folder.
 include(${CMAKE_CURRENT_LIST_DIR}/CompressedDocs.cmake)
 
-# Each installed program's man page, docs/PROGRAM.1.
-set(tolvaren_programs tolvaren-scroller)
+# Two packages from one tree, each an install component: the crawl (the
+# program's own install rules name no component, so theirs is CMake's
+# default, Unspecified) and the recorder, which alone needs FFmpeg's
+# libraries.
+set(tolvaren_crawl_component Unspecified)
+set(tolvaren_record_component record)
+
+# Each package: its component, its programs (each with its man page,
+# docs/PROGRAM.1) and its doc folder.
+set(tolvaren_packages tolvaren-scroller)
+set(tolvaren-scroller_component ${tolvaren_crawl_component})
+set(tolvaren-scroller_programs tolvaren-scroller)
 if(TOLVAREN_RECORDER)
-  list(APPEND tolvaren_programs tolvaren-record)
+  list(APPEND tolvaren_packages tolvaren-record)
+  set(tolvaren-record_component ${tolvaren_record_component})
+  set(tolvaren-record_programs tolvaren-record)
 endif()
-foreach(program IN LISTS tolvaren_programs)
-  tolvaren_install_man_page(docs/${program}.1)
-endforeach()
 
 # What Debian wants in every package's doc folder: the copyright and the
 # changelog, compressed. The changelog's top entry names the release.
-install(FILES docs/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 tolvaren_gzip_file(docs/changelog "${PROJECT_BINARY_DIR}/doc/changelog.gz")
-install(FILES "${PROJECT_BINARY_DIR}/doc/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(tolvaren_programs)
+foreach(package IN LISTS tolvaren_packages)
+  set(component ${${package}_component})
+  foreach(program IN LISTS ${package}_programs)
+    tolvaren_install_man_page(docs/${program}.1 ${component})
+    list(APPEND tolvaren_programs ${program})
+  endforeach()
+  install(FILES docs/copyright "${PROJECT_BINARY_DIR}/doc/changelog.gz"
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endforeach()
 file(STRINGS docs/changelog tolvaren_changelog_top LIMIT_COUNT 1)
 if(NOT tolvaren_changelog_top MATCHES "^tolvaren-scroller \\(${PROJECT_VERSION}\\) ")
   message(WARNING "docs/changelog: its top entry is not for version ${PROJECT_VERSION}; "
@@ -32,8 +49,15 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tolvaren-scroller)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Tolvaren scroller developers <maintainers@tolvaren-scroller.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show the lines of a text file as a perspective text crawl")
-set(CPACK_PACKAGE_DESCRIPTION [=[
+# One .deb for each component, each with its own name, section and
+# description (whose first line is its summary).
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${tolvaren_crawl_component})
+string(TOUPPER ${tolvaren_crawl_component} crawl)
+string(TOUPPER ${tolvaren_record_component} record)
+set(CPACK_DEBIAN_${crawl}_PACKAGE_NAME tolvaren-scroller)
+set(CPACK_DEBIAN_${crawl}_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_${crawl}_DESCRIPTION [=[show the lines of a text file as a perspective text crawl
 tolvaren-scroller reads captions.txt from the folder it is started in and
 shows its lines in yellow stroke letters on a plane tilted back from the
 viewer. The plane slowly recedes: the lines rise from the bottom of the
@@ -43,14 +67,27 @@ rising from the bottom.
 
 It needs a graphical display, takes no options and runs until its window
 is closed. Sample captions come with it.]=])
+if(TOLVAREN_RECORDER)
+  list(APPEND CPACK_COMPONENTS_ALL ${tolvaren_record_component})
+  set(CPACK_DEBIAN_${record}_PACKAGE_NAME tolvaren-record)
+  set(CPACK_DEBIAN_${record}_PACKAGE_SECTION video)
+  set(CPACK_DEBIAN_${record}_DESCRIPTION [=[render the text crawl of tolvaren-scroller to a video
+tolvaren-record draws the crawl that tolvaren-scroller shows, frame by
+frame with the program's own clock and drawing, and writes it as a video
+(H.264 in MP4, QuickTime or Matroska; VP9 in WebM) or as a folder of
+numbered PNG pictures. With --transparent the background is transparent,
+for laying the crawl over other footage in a video editor (VP9 with alpha,
+ProRes 4444, PNG with alpha); --supersample draws smooth letters.
+
+It needs an X display for GL (Xvfb will do).]=])
+endif()
 # Install paths in the package are the system's, whatever the build's prefix.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # tolvaren-scroller_VERSION_amd64.deb
-set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # PACKAGE_VERSION_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends: from the programs' libraries, by dpkg-shlibdeps
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends: from each package's programs' libraries, by dpkg-shlibdeps
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -2,15 +2,17 @@
 # Installs what a configuration needs, then configures and builds it.
 #   scripts/build.sh [PRESET]   a configure preset of CMakePresets.json [default]
 #     default   the program alone, in build/
+#     record    the program and its video recorder, tolvaren-record, in build-record/
 #     dev       tests, benchmarks, tools and the recorder, warnings as errors, in build-dev/
 #     sanitize  the test suite with ASan and UBSan, in build-sanitize/
 #     fuzz      the caption loader's fuzzer (clang), in build-fuzz/
-#     package   what the Debian package holds (the program and the recorder), in build-package/
+#     package   what the Debian packages hold (the program; the recorder), in build-package/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
 case "$preset" in
   default) needs=(build) ;;
+  record) needs=(build record) ;;
   dev) needs=(build test bench tools record) ;;
   sanitize) needs=(build test sanitize) ;;
   fuzz) needs=(build fuzz) ;;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package into build-package/, checks it with lintian,
-# extracts it into a scratch root (no real install) and runs the installed
-# program there: once with no caption file and no display, once in a window
-# under a private Xvfb on the installed sample captions.
+# Builds the Debian packages into build-package/ (the crawl,
+# tolvaren-scroller, and the recorder, tolvaren-record), checks each with
+# lintian, extracts each into a scratch root (no real install) and runs the
+# installed programs there: the crawl once with no caption file and no
+# display, once in a window under a private Xvfb on the installed sample
+# captions; the recorder writing a short video under a private Xvfb.
 # Exits non-zero when any check fails; the last line tallies the checks.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -19,54 +21,77 @@ build() {
 }
 check "build and cpack -G DEB" build
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
-deb=build-package/tolvaren-scroller_${version}_amd64.deb
-[ -f "$deb" ] || { fail "$deb exists"; checks_done; }
+crawl_deb=build-package/tolvaren-scroller_${version}_amd64.deb
+record_deb=build-package/tolvaren-record_${version}_amd64.deb
+for deb in "$crawl_deb" "$record_deb"; do
+  [ -f "$deb" ] || { fail "$deb exists"; checks_done; }
+done
 
 # lintian: every tag is shown; an error fails the stage.
 lintian_errors() {
   local report
-  report=$(lintian --pedantic --display-info --info "$deb" 2>/dev/null)
+  report=$(lintian --pedantic --display-info --info "$1" 2>/dev/null)
   [ -z "$report" ] || printf '%s\n' "$report" | grep -v '^N:'
   ! printf '%s\n' "$report" | grep -q '^E:'
 }
-check "lintian reports no error" lintian_errors
 
-# What the package holds, and the control fields computed or set for it.
+# What a package holds, and nothing else: its programs, their man pages
+# and the documents, and any further files given.
 contents() {
-  local want got programs=(tolvaren-scroller) p
-  grep -q '^TOLVAREN_RECORDER:BOOL=ON$' build-package/CMakeCache.txt && programs+=(tolvaren-record)
-  want=$(for p in "${programs[@]}"; do echo "./usr/bin/$p"; echo "./usr/share/man/man1/$p.1.gz"; done
-    printf '%s\n' ./usr/share/doc/tolvaren-scroller/changelog.gz \
-      ./usr/share/doc/tolvaren-scroller/copyright \
-      ./usr/share/doc/tolvaren-scroller/examples/captions.txt)
+  local deb=$1 package=$2 want got p; shift 2
+  want=$(for p in "$package" "$@"; do
+      case $p in ./*) echo "$p" ;; *) echo "./usr/bin/$p"; echo "./usr/share/man/man1/$p.1.gz" ;; esac
+    done
+    printf '%s\n' "./usr/share/doc/$package/changelog.gz" "./usr/share/doc/$package/copyright")
   want=$(sort <<<"$want")
   got=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort)
   [ "$got" = "$want" ] || { diff <(echo "$want") <(echo "$got") >&2; return 1; }
 }
-check "holds the programs, their man pages and the documents" contents
+
+# The control fields computed or set: Depends from the binary (with the
+# libraries named and, for the crawl, none of FFmpeg's), Section,
+# Maintainer, Version and the changelog's entry for it.
 fields() {
-  local depends
+  local deb=$1 section=$2 depends; shift 2
   depends=$(dpkg-deb -f "$deb" Depends)
-  echo "Depends: $depends"
-  [[ "$depends" == *libglut* && "$depends" == *libc6* ]] &&
-    [ "$(dpkg-deb -f "$deb" Section)" = x11 ] &&
+  echo "$(dpkg-deb -f "$deb" Package) Depends: $depends"
+  for want in "$@"; do
+    case $want in
+      !*) [[ "$depends" != *"${want#!}"* ]] || { echo "names ${want#!}" >&2; return 1; } ;;
+      *) [[ "$depends" == *"$want"* ]] || { echo "does not name $want" >&2; return 1; } ;;
+    esac
+  done
+  [ "$(dpkg-deb -f "$deb" Section)" = "$section" ] &&
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] &&
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] &&
     head -1 docs/changelog | grep -qF "tolvaren-scroller ($version) "
 }
-check "Depends from the binary, Section, Maintainer, changelog entry for $version" fields
 
-dpkg-deb -x "$deb" "$root/sys" || { fail "dpkg-deb -x"; checks_done; }
+check "tolvaren-scroller: lintian reports no error" lintian_errors "$crawl_deb"
+check "tolvaren-scroller: holds the program, its man page, the documents and the sample" \
+  contents "$crawl_deb" tolvaren-scroller ./usr/share/doc/tolvaren-scroller/examples/captions.txt
+check "tolvaren-scroller: Depends on GL and freeglut, on none of FFmpeg's libraries; Section, Maintainer, $version" \
+  fields "$crawl_deb" x11 libglut libc6 '!libav' '!libsw'
+check "tolvaren-record: lintian reports no error" lintian_errors "$record_deb"
+check "tolvaren-record: holds the recorder, its man page and the documents" \
+  contents "$record_deb" tolvaren-record
+check "tolvaren-record: Depends on FFmpeg's libraries, GL and freeglut; Section, Maintainer, $version" \
+  fields "$record_deb" video libavcodec libavformat libswscale libavutil libglut '!tolvaren-scroller'
+
+for deb in "$crawl_deb" "$record_deb"; do
+  dpkg-deb -x "$deb" "$root/sys" || { fail "dpkg-deb -x $deb"; checks_done; }
+done
 program=$root/sys/usr/bin/tolvaren-scroller
 captions=$root/sys/usr/share/doc/tolvaren-scroller/examples/captions.txt
 
 # gzip -9n: no file name or time stamp in the header, and the page reads back.
 man_page() {
-  local gz=$root/sys/usr/share/man/man1/tolvaren-scroller.1.gz
+  local gz=$root/sys/usr/share/man/man1/$1.1.gz
   [ "$(od -An -tx1 -j3 -N5 "$gz" | tr -d ' ')" = 0000000000 ] &&
-    zcat "$gz" | cmp -s - docs/tolvaren-scroller.1
+    zcat "$gz" | cmp -s - "docs/$1.1"
 }
-check "man page compressed as Debian installs them" man_page
+check "tolvaren-scroller: man page compressed as Debian installs them" man_page tolvaren-scroller
+check "tolvaren-record: man page compressed as Debian installs them" man_page tolvaren-record
 
 # (a) No caption file, no display: the message on standard output, exactly,
 # and status 1, before any window.
@@ -86,5 +111,17 @@ sample_window() {
     scripts/with-xvfb.sh build-dev/tests/screen/window_test --gtest_filter='*SampleCaptions*'
 }
 check "installed program shows a window on the installed sample captions" sample_window
+
+# (c) The installed recorder on the installed sample: a short video. The
+# recorder's own tests read videos back; here its closing line and a file
+# are enough.
+record_video() {
+  local dir=$root/video here=$PWD err
+  mkdir "$dir"
+  err=$(cd "$dir" && "$here/scripts/with-xvfb.sh" "$root/sys/usr/bin/tolvaren-record" --captions "$captions" \
+          --size 64x64 --from 3000 --to 3240 --out clip.mp4 2>&1) || { echo "$err" >&2; return 1; }
+  [[ "$err" == *"wrote clip.mp4: 21 frames"* ]] && [ -s "$dir/clip.mp4" ] || { echo "$err" >&2; return 1; }
+}
+check "installed recorder writes a video of the installed sample captions" record_video
 
 checks_done

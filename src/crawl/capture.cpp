@@ -1,10 +1,13 @@
 #include "crawl/capture.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #define GL_GLEXT_PROTOTYPES  // framebuffer objects, GL 3.0
 #include <GL/freeglut.h>
 #include <GL/glext.h>
+#include <GL/glu.h>
 
 #include "crawl/view.h"
 
@@ -19,18 +22,84 @@ struct Target {
 };
 Target target;
 
+std::string hex(unsigned int code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", code);
+    return text;
+}
+
+// Throws when the graphics library has recorded an error since the last look.
+void checkErrors(const char* doing) {
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR) return;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const GLubyte* text = gluErrorString(error);
+    throw CaptureError(std::string("cannot draw the frame: ") + doing + " failed with GL error " + hex(error) +
+                       (text != nullptr ? std::string(" (") + reinterpret_cast<const char*>(text) + ")" : ""));
+}
+
+// The frame's size is set whenever it changes, and checked then.
 void bindTarget(int width, int height) {
     if (target.framebuffer == 0) {
         glGenFramebuffers(1, &target.framebuffer);
         glGenRenderbuffers(1, &target.colour);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    if (target.width != width || target.height != height) {
-        glBindRenderbuffer(GL_RENDERBUFFER, target.colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.colour);
-        target.width = width;
-        target.height = height;
+    if (target.width == width && target.height == height) return;
+    target.width = 0;  // until the new size is known to be good
+    target.height = 0;
+    GLint largest = 0;
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width > largest || height > largest || width > viewport[0] || height > viewport[1])
+        throw CaptureError("cannot draw a frame of " + size + " pixels: the graphics library draws at most " +
+                           std::to_string(std::min(largest, viewport[0])) + "x" +
+                           std::to_string(std::min(largest, viewport[1])));
+    glBindRenderbuffer(GL_RENDERBUFFER, target.colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.colour);
+    checkErrors(("making a frame of " + size + " pixels").c_str());
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        throw CaptureError("cannot draw a frame of " + size + " pixels: the framebuffer is incomplete (status " +
+                           hex(status) + ")");
+    target.width = width;
+    target.height = height;
+}
+
+// The read-back, bottom-up RGBA, as top-down RGB: each n x n block averaged.
+void packFrame(const std::vector<unsigned char>& bottomUp, int n, RgbFrame& frame) {
+    const std::size_t width = static_cast<std::size_t>(frame.width);
+    const std::size_t height = static_cast<std::size_t>(frame.height);
+    const std::size_t big = width * static_cast<std::size_t>(n);  // pixels a row read back
+    const unsigned area = static_cast<unsigned>(n * n);
+    std::vector<unsigned> sums(width * 3);
+    for (std::size_t y = 0; y < height; ++y) {
+        unsigned char* to = &frame.rgb[y * width * 3];
+        if (n == 1) {
+            const unsigned char* from = &bottomUp[(height - 1 - y) * width * 4];
+            for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) {
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+            }
+            continue;
+        }
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int dy = 0; dy < n; ++dy) {
+            const std::size_t row = (height - 1 - y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(dy);
+            const unsigned char* from = &bottomUp[row * big * 4];
+            for (std::size_t x = 0; x < big; ++x, from += 4) {
+                unsigned* sum = &sums[x / static_cast<std::size_t>(n) * 3];
+                sum[0] += from[0];
+                sum[1] += from[1];
+                sum[2] += from[2];
+            }
+        }
+        for (std::size_t k = 0; k < width * 3; ++k) to[k] = static_cast<unsigned char>((sums[k] + area / 2) / area);
     }
 }
 
@@ -55,11 +124,16 @@ void targetCrawlFrame(int width, int height) {
     reshapeView(width, height);
 }
 
-RgbFrame captureCrawlFrame(int width, int height) {
-    targetCrawlFrame(width, height);
+RgbFrame captureCrawlFrame(int width, int height, int supersample) {
+    const int n = supersample;
+    targetCrawlFrame(width * n, height * n);
+    GLfloat lineWidth = 1.0f;
+    glGetFloatv(GL_LINE_WIDTH, &lineWidth);
+    if (n > 1) glLineWidth(lineWidth * static_cast<GLfloat>(n));
     renderFrame();
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    RgbFrame frame{width, height, std::vector<unsigned char>(pixels * 3)};
+    if (n > 1) glLineWidth(lineWidth);
+    checkErrors("drawing");
+    const std::size_t pixels = static_cast<std::size_t>(width * n) * static_cast<std::size_t>(height * n);
     // Read as RGBA, the renderbuffer's own layout: Mesa copies that straight
     // out, while RGB takes a converting path several times slower. Kept
     // between calls, so a run of frames does not map fresh pages each time.
@@ -67,16 +141,9 @@ RgbFrame captureCrawlFrame(int width, int height) {
     bottomUp.resize(pixels * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    // GL's rows run from the bottom up.
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* from = &bottomUp[static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) * 4];
-        unsigned char* to = &frame.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3];
-        for (int x = 0; x < width; ++x, from += 4, to += 3) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-        }
-    }
+    glReadPixels(0, 0, width * n, height * n, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    checkErrors("reading the frame back");
+    RgbFrame frame{width, height, std::vector<unsigned char>(pixels / static_cast<std::size_t>(n * n) * 3)};
+    packFrame(bottomUp, n, frame);
     return frame;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <vector>
 
 // An RGB picture, 3 bytes a pixel, rows from the top.
@@ -23,14 +24,26 @@ struct RgbFrame {
 // second call does nothing.
 void openCrawlWindow(const char* name, int width, int height);
 
+// A frame that cannot be drawn: the graphics library refused the
+// off-screen frame's size or reported an error; what() says which.
+struct CaptureError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Draws the frame at crawlState at width x height, as the program's display
 // callback would in a window of that size, and reads it back. The frame is
 // drawn off-screen (a framebuffer object of that size), so it may be larger
 // than the window or the screen and nothing on the screen can cover it.
 // Needs openCrawlWindow first.
-RgbFrame captureCrawlFrame(int width, int height);
+//
+// With `supersample` N above 1 the frame is drawn N times as wide and high
+// with lines N times as wide, and each N x N block is averaged into one
+// pixel: the same picture with smooth edges. At 1 it is the program's own
+// pixels. Throws CaptureError when the frame cannot be drawn.
+RgbFrame captureCrawlFrame(int width, int height, int supersample = 1);
 
 // Makes the off-screen frame of width x height the target of drawing (as
 // captureCrawlFrame does) and the view that size, without drawing: for
 // callers that draw with renderFrame themselves, e.g. inside a GL query.
+// Throws CaptureError when the graphics library cannot make it.
 void targetCrawlFrame(int width, int height);

@@ -2,6 +2,7 @@
 #include "record/encoder.h"
 
 #include <chrono>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,6 +20,63 @@ constexpr const char* kH264Crf = "18";     // near transparent
 constexpr const char* kH264Preset = "medium";
 constexpr const char* kVp9Crf = "24";
 constexpr const char* kVp9Speed = "4";     // libvpx cpu-used: 0 slowest .. 8 fastest
+constexpr const char* kProResProfile = "4444";  // the ProRes that holds alpha
+
+// What each format is written as, opaque and with alpha.
+struct Codec {
+    const char* muxer;     // libavformat's name
+    const char* encoder;   // libavcodec's name; nullptr: none
+    AVPixelFormat pixels;  // what the encoder is given
+};
+struct FormatCodecs {
+    VideoFormat format;
+    Codec opaque;
+    Codec alpha;
+};
+const FormatCodecs kFormats[] = {
+    /* format                  opaque: muxer  encoder       pixels                alpha: muxer  encoder       pixels */
+    {VideoFormat::mp4,         {"mp4",      "libx264",    AV_PIX_FMT_YUV420P}, {"mp4",      nullptr,      AV_PIX_FMT_NONE}},
+    {VideoFormat::mov,         {"mov",      "libx264",    AV_PIX_FMT_YUV420P}, {"mov",      "prores_ks",  AV_PIX_FMT_YUVA444P10LE}},
+    {VideoFormat::mkv,         {"matroska", "libx264",    AV_PIX_FMT_YUV420P}, {"matroska", "libvpx-vp9", AV_PIX_FMT_YUVA420P}},
+    {VideoFormat::webm,        {"webm",     "libvpx-vp9", AV_PIX_FMT_YUV420P}, {"webm",     "libvpx-vp9", AV_PIX_FMT_YUVA420P}},
+    {VideoFormat::pngSequence, {"image2",   "png",        AV_PIX_FMT_RGB24},   {"image2",   "png",        AV_PIX_FMT_RGBA}},
+};
+
+const Codec& codecFor(VideoFormat format, bool alpha) {
+    for (const FormatCodecs& f : kFormats)
+        if (f.format == format) return alpha ? f.alpha : f.opaque;
+    throw EncodeError("no codec for this format");
+}
+
+// The encoder's settings, by its name.
+void settingsFor(const std::string& encoder, AVDictionary** settings) {
+    if (encoder == "libx264") {
+        av_dict_set(settings, "crf", kH264Crf, 0);
+        av_dict_set(settings, "preset", kH264Preset, 0);
+    } else if (encoder == "libvpx-vp9") {
+        av_dict_set(settings, "crf", kVp9Crf, 0);
+        av_dict_set(settings, "b", "0", 0);  // quality alone decides the rate
+        av_dict_set(settings, "cpu-used", kVp9Speed, 0);
+        av_dict_set(settings, "row-mt", "1", 0);
+    } else if (encoder == "prores_ks") {
+        av_dict_set(settings, "profile", kProResProfile, 0);
+    }
+}
+
+// The crawl draws only (c, c, 0) on black: as an overlay that is its
+// yellow with alpha c, straight (not multiplied into the colour), so that
+// composited over black it gives back the opaque frame.
+void overlayOf(const RgbFrame& frame, std::vector<uint8_t>& rgba) {
+    rgba.resize(frame.rgb.size() / 3 * 4);
+    const unsigned char* from = frame.rgb.data();
+    uint8_t* to = rgba.data();
+    for (std::size_t k = 0; k < frame.rgb.size(); k += 3, from += 3, to += 4) {
+        to[0] = 255;
+        to[1] = 255;
+        to[2] = 0;
+        to[3] = from[0];
+    }
+}
 
 std::string avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -35,7 +93,7 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-const char* encoderName(VideoFormat format) { return format == VideoFormat::webm ? "libvpx-vp9" : "libx264"; }
+const char* encoderName(VideoFormat format, bool transparent) { return codecFor(format, transparent).encoder; }
 
 struct VideoEncoder::Parts {
     AVFormatContext* file = nullptr;
@@ -44,6 +102,8 @@ struct VideoEncoder::Parts {
     SwsContext* convert = nullptr;
     AVFrame* picture = nullptr;
     AVPacket* packet = nullptr;
+    bool transparent = false;
+    std::vector<uint8_t> overlay;  // the frame as RGBA, with --transparent
     long frames = 0;
     bool finished = false;
     Clock::duration busy{};
@@ -53,7 +113,7 @@ struct VideoEncoder::Parts {
         av_frame_free(&picture);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
-        if (file != nullptr) avio_closep(&file->pb);
+        if (file != nullptr && !(file->oformat->flags & AVFMT_NOFILE)) avio_closep(&file->pb);
         avformat_free_context(file);
     }
 
@@ -72,18 +132,19 @@ struct VideoEncoder::Parts {
     }
 };
 
-VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, int width, int height, int fps)
+VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, bool transparent, int width, int height,
+                           int fps)
     : parts_(new Parts) {
     av_log_set_level(AV_LOG_ERROR);  // the libraries' chatter is not the user's business
     Parts& p = *parts_;
-    const bool webm = format == VideoFormat::webm;
-    check(avformat_alloc_output_context2(&p.file, nullptr, webm ? "webm" : "mp4", path.c_str()),
-          "cannot set up the video file");
+    const Codec& chosen = codecFor(format, transparent);
+    if (chosen.encoder == nullptr) throw EncodeError("this format holds no alpha channel");
+    p.transparent = transparent;
+    check(avformat_alloc_output_context2(&p.file, nullptr, chosen.muxer, path.c_str()), "cannot set up the video file");
     // No random file id or date: the same options make the same bytes.
     p.file->flags |= AVFMT_FLAG_BITEXACT;
-    const AVCodec* codec = avcodec_find_encoder_by_name(encoderName(format));
-    if (codec == nullptr)
-        throw EncodeError(std::string("this libavcodec has no ") + encoderName(format) + " encoder");
+    const AVCodec* codec = avcodec_find_encoder_by_name(chosen.encoder);
+    if (codec == nullptr) throw EncodeError(std::string("this libavcodec has no ") + chosen.encoder + " encoder");
     p.stream = avformat_new_stream(p.file, nullptr);
     p.codec = avcodec_alloc_context3(codec);
     p.picture = av_frame_alloc();
@@ -92,32 +153,27 @@ VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, int widt
         throw EncodeError("out of memory");
 
     AVCodecContext* c = p.codec;
+    const bool yuv = chosen.pixels != AV_PIX_FMT_RGB24 && chosen.pixels != AV_PIX_FMT_RGBA;
     c->width = width;
     c->height = height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->pix_fmt = chosen.pixels;
     c->time_base = AVRational{1, fps};
     c->framerate = AVRational{fps, 1};
     c->sample_aspect_ratio = AVRational{1, 1};
     c->thread_count = 0;  // as many threads as the encoder finds useful
-    // BT.709 colours, limited range: what players assume for video.
-    c->color_range = AVCOL_RANGE_MPEG;
-    c->colorspace = AVCOL_SPC_BT709;
-    c->color_primaries = AVCOL_PRI_BT709;
-    c->color_trc = AVCOL_TRC_BT709;
+    if (yuv) {
+        // BT.709 colours, limited range: what players assume for video.
+        c->color_range = AVCOL_RANGE_MPEG;
+        c->colorspace = AVCOL_SPC_BT709;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_BT709;
+    }
     if (p.file->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* settings = nullptr;
-    if (webm) {
-        av_dict_set(&settings, "crf", kVp9Crf, 0);
-        av_dict_set(&settings, "b", "0", 0);  // quality alone decides the rate
-        av_dict_set(&settings, "cpu-used", kVp9Speed, 0);
-        av_dict_set(&settings, "row-mt", "1", 0);
-    } else {
-        av_dict_set(&settings, "crf", kH264Crf, 0);
-        av_dict_set(&settings, "preset", kH264Preset, 0);
-    }
+    settingsFor(chosen.encoder, &settings);
     const int opened = avcodec_open2(c, codec, &settings);
     av_dict_free(&settings);
-    check(opened, std::string("cannot start the ") + encoderName(format) + " encoder");
+    check(opened, std::string("cannot start the ") + chosen.encoder + " encoder");
     check(avcodec_parameters_from_context(p.stream->codecpar, c), "cannot set up the video stream");
     p.stream->time_base = c->time_base;
     p.stream->avg_frame_rate = c->framerate;
@@ -126,16 +182,21 @@ VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, int widt
     p.picture->width = width;
     p.picture->height = height;
     check(av_frame_get_buffer(p.picture, 0), "out of memory");
-    p.convert = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
-                               SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP,
-                               nullptr, nullptr, nullptr);
+    p.convert = sws_getContext(width, height, transparent ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24, width, height,
+                               chosen.pixels, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr,
+                               nullptr);
     if (p.convert == nullptr) throw EncodeError("cannot set up the colour conversion");
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(p.convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    if (yuv) {
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(p.convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    }
 
-    check(avio_open(&p.file->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open " + path);
+    // An image sequence opens a file of its own for each picture.
+    if (!(p.file->oformat->flags & AVFMT_NOFILE))
+        check(avio_open(&p.file->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open " + path);
     AVDictionary* muxing = nullptr;
-    if (!webm) av_dict_set(&muxing, "movflags", "+faststart", 0);  // the index first: plays while loading
+    if (format == VideoFormat::mp4) av_dict_set(&muxing, "movflags", "+faststart", 0);  // the index first: plays while loading
+    if (format == VideoFormat::pngSequence) av_dict_set(&muxing, "start_number", "0", 0);
     const int header = avformat_write_header(p.file, &muxing);
     av_dict_free(&muxing);
     check(header, "cannot write the video");
@@ -147,8 +208,9 @@ void VideoEncoder::addFrame(const RgbFrame& frame) {
     Parts& p = *parts_;
     const Clock::time_point start = Clock::now();
     check(av_frame_make_writable(p.picture), "out of memory");
-    const uint8_t* rows[] = {frame.rgb.data()};
-    const int strides[] = {frame.width * 3};
+    if (p.transparent) overlayOf(frame, p.overlay);
+    const uint8_t* rows[] = {p.transparent ? p.overlay.data() : frame.rgb.data()};
+    const int strides[] = {frame.width * (p.transparent ? 4 : 3)};
     sws_scale(p.convert, rows, strides, 0, frame.height, p.picture->data, p.picture->linesize);
     p.picture->pts = p.frames++;
     p.encode(p.picture);
@@ -162,7 +224,7 @@ void VideoEncoder::finish() {
     const Clock::time_point start = Clock::now();
     p.encode(nullptr);
     check(av_write_trailer(p.file), "cannot complete the video");
-    check(avio_closep(&p.file->pb), "cannot write the video");
+    if (!(p.file->oformat->flags & AVFMT_NOFILE)) check(avio_closep(&p.file->pb), "cannot write the video");
     p.busy += Clock::now() - start;
 }
 

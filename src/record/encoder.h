@@ -1,5 +1,6 @@
-// The recorder's video file: RGB frames converted and encoded with FFmpeg's
-// libraries, H.264 in MP4 or VP9 in WebM.
+// The recorder's video file or image sequence: RGB frames converted and
+// encoded with FFmpeg's libraries, in the format the output's name chose,
+// opaque or as an overlay with alpha.
 #pragma once
 
 #include <memory>
@@ -15,11 +16,13 @@ struct EncodeError : std::runtime_error {
 };
 
 // Writes a video of width x height frames at `fps` frames a second to
-// `path`, which may be named anything: the format is given. Throws
+// `path`, which may be named anything: the format is given (for an image
+// sequence `path` is its pattern, NAME%06d.png). `transparent`: each frame
+// becomes the crawl's yellow with its brightness as alpha. Throws
 // EncodeError, saying what failed and why.
 class VideoEncoder {
 public:
-    VideoEncoder(const std::string& path, VideoFormat format, int width, int height, int fps);
+    VideoEncoder(const std::string& path, VideoFormat format, bool transparent, int width, int height, int fps);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -39,5 +42,6 @@ private:
     std::unique_ptr<Parts> parts_;
 };
 
-// The encoder's name for a format: "libx264" or "libvpx-vp9".
-const char* encoderName(VideoFormat format);
+// The encoder's name for a format, opaque or with alpha: "libx264",
+// "libvpx-vp9", "prores_ks", "png"; nullptr when it has none.
+const char* encoderName(VideoFormat format, bool transparent);

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -17,7 +18,8 @@
 #include "crawl/clock.h"
 #include "record/encoder.h"
 #include "record/options.h"
-#include "record/pending_file.h"
+#include "record/pending_output.h"
+#include "record/pipeline.h"
 #include "record/progress.h"
 #include "record/schedule.h"
 
@@ -29,9 +31,18 @@ constexpr double kProgressPeriod = 0.1;  // seconds between two updates of the b
 
 using Clock = std::chrono::steady_clock;
 
+bool terminal = false;  // stderr is a terminal: the progress bar shows there
+
 [[noreturn]] void quit(int status, const std::string& message) {
     std::fprintf(stderr, "tolvaren-record: %s\n", message.c_str());
     std::exit(status);
+}
+
+// A run that failed once the output was begun: nothing of it is left.
+[[noreturn]] void fail(const std::string& why) {
+    discardPendingOutput();
+    if (terminal) std::fputc('\n', stderr);  // below the progress bar
+    quit(kFailed, why + "; nothing written");
 }
 
 // Why the caption file cannot be read: the loader only says that it cannot.
@@ -41,79 +52,108 @@ std::string whyUnreadable(const std::string& name, int openError) {
     return std::strerror(openError != 0 ? openError : EIO);
 }
 
-// Refuses an output that exists, unless it may be replaced; a folder never may.
-void checkOutput(const RecordOptions& o) {
-    struct stat info;
-    if (stat(o.out.c_str(), &info) != 0) return;
-    if (S_ISDIR(info.st_mode)) quit(kBadInput, "cannot write " + o.out + ": it is a folder");
-    if (!o.overwrite) quit(kBadInput, o.out + " exists; give -y to replace it");
-}
-
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-}  // namespace
+// Where the output goes: a video file, or the folder of an image sequence.
+struct Output {
+    std::string name;  // the file, or the sequence's folder
+    OutputKind kind = OutputKind::file;
+    SequenceName sequence;
+    Replaceable replaceable;  // the files a folder replaced may hold
+};
 
-int main(int argc, char** argv) {
+Output outputOf(const RecordOptions& o) {
+    Output out;
+    out.name = o.out;
+    if (o.format == VideoFormat::pngSequence && splitSequenceName(o.out, out.sequence)) {
+        out.name = out.sequence.folder;
+        out.kind = OutputKind::folder;
+        const SequenceName sequence = out.sequence;
+        out.replaceable = [sequence](const std::string& file) { return isSequenceFile(sequence, file); };
+    }
+    return out;
+}
+
+// What the encoder writes to: the hidden file, or the pattern in the hidden folder.
+std::string encoderPath(const Output& out) {
+    if (out.kind == OutputKind::file) return pendingPath();
+    const SequenceName& s = out.sequence;
+    const std::string number = s.digits > 0 ? "%0" + std::to_string(s.digits) + "d" : "%d";
+    return pendingPath() + "/" + s.prefix + number + s.suffix;
+}
+
+// The options, the captions read, the output begun, the GL window open.
+RecordOptions setUp(int argc, char** argv, Output& out) {
     const ParsedOptions parsed = parseRecordOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) quit(kBadInput, parsed.error);
     const RecordOptions& o = parsed.options;
     if (o.help) {
         std::fputs(recordUsage().c_str(), stdout);
-        return 0;
+        std::exit(0);
     }
-
     errno = 0;
     if (!readCaptionFile(o.captions.c_str(), captionTable))
         quit(kBadInput, "cannot open the caption file '" + o.captions + "': " + whyUnreadable(o.captions, errno));
-    checkOutput(o);
+    out = outputOf(o);
     std::string error;
-    if (!createPendingFile(o.out, error)) quit(kBadInput, error);
+    if (!outputMayBeWritten(out.name, out.kind, o.overwrite, out.replaceable, error)) quit(kBadInput, error);
+    if (!createPendingOutput(out.name, out.kind, error)) quit(kBadInput, error);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
-        quit(kFailed, "no display for GL: set DISPLAY, or run under xvfb-run or scripts/with-xvfb.sh");
-
+        fail("no display for GL: set DISPLAY, or run under xvfb-run or scripts/with-xvfb.sh");
     // The window is only the GL context's; frames are drawn off-screen.
     openCrawlWindow("tolvaren-record", 64, 64);
+    return o;
+}
 
-    const VideoFormat format = formatFor(o.out);
+// Draws and encodes every frame; returns how many. Throws whatever fails.
+long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_point start) {
     const bool untilGone = o.to < 0;
     const long total = untilGone ? expectedFramesUntilGone(o, captionTable) : framesUpTo(o);
     const GoneRule rule = goneRule(captionTable);
-    const bool terminal = isatty(STDERR_FILENO) != 0;
+    VideoEncoder encoder(path, o.format, o.transparent, o.width, o.height, o.fps);
+    EncodingPipeline encoding(encoder);
+    ProgressLine progress;
+    double lastShown = -kProgressPeriod;
+    long frames = 0;
+    long tick = 0;
+    for (bool last = false; !last; ++frames) {
+        const long target = frameTick(o, frames);
+        for (; tick < target; ++tick) advanceCrawl(crawlState);
+        RgbFrame frame = captureCrawlFrame(o.width, o.height, o.supersample);
+        last = untilGone ? crawlGone(rule, crawlState.position, frameIsBlack(frame)) : frames + 1 >= total;
+        encoding.add(std::move(frame));
+        if (terminal && (since(start) - lastShown >= kProgressPeriod || last)) {
+            lastShown = since(start);
+            const std::string line =
+                progressLine(frames + 1, last ? frames + 1 : total, untilGone && !last, lastShown);
+            std::fputs(progress.update(line).c_str(), stderr);
+        }
+    }
+    encoding.finish();
+    if (terminal) std::fputc('\n', stderr);
+    return frames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    terminal = isatty(STDERR_FILENO) != 0;
+    watchInterruptions(terminal);  // before any other thread: the driver's, the encoder's, the codec's
+    Output out;
+    const RecordOptions o = setUp(argc, argv, out);
 
     const Clock::time_point start = Clock::now();
     long frames = 0;
     try {
-        VideoEncoder encoder(pendingPath(), format, o.width, o.height, o.fps);
-        // The frame before is encoded on a thread of its own while the next
-        // is drawn: GL stays on this thread, and neither waits for the other.
-        std::future<void> encoding;
-        double lastShown = -kProgressPeriod;
-        long tick = 0;
-        for (bool last = false; !last; ++frames) {
-            const long target = frameTick(o, frames);
-            for (; tick < target; ++tick) advanceCrawl(crawlState);
-            RgbFrame frame = captureCrawlFrame(o.width, o.height);
-            last = untilGone ? crawlGone(rule, crawlState.position, frameIsBlack(frame)) : frames + 1 >= total;
-            if (encoding.valid()) encoding.get();  // its failure is thrown here
-            encoding = std::async(std::launch::async,
-                                  [&encoder, drawn = std::move(frame)] { encoder.addFrame(drawn); });
-            if (terminal && (since(start) - lastShown >= kProgressPeriod || last)) {
-                lastShown = since(start);
-                const std::string line = progressLine(frames + 1, last ? frames + 1 : total, untilGone && !last,
-                                                       lastShown);
-                std::fprintf(stderr, "\r%s", line.c_str());
-            }
-        }
-        encoding.get();
-        encoder.finish();
-    } catch (const EncodeError& e) {
-        discardPendingFile();
-        if (terminal) std::fputc('\n', stderr);
-        quit(kFailed, std::string(e.what()) + "; nothing written");
+        frames = recordFrames(o, encoderPath(out), start);
+    } catch (const std::exception& e) {
+        fail(e.what());
+    } catch (...) {
+        fail("an unexpected error");
     }
-    if (terminal) std::fputc('\n', stderr);
-    if (!commitPendingFile(o.out, o.overwrite, error)) quit(kFailed, error);
+    std::string error;
+    if (!commitPendingOutput(out.name, o.overwrite, out.replaceable, error)) quit(kFailed, error);
 
     const double seconds = since(start);
     std::fprintf(stderr, "tolvaren-record: wrote %s: %ld frames of %dx%d at %d fps (%.2f s), ticks %ld to %ld, in %s (%.1f fps)\n",

@@ -1,4 +1,5 @@
-// The recorder's command line: parsing and checking every value.
+// The recorder's command line: one table of options, the parser and the
+// usage text made from it.
 #include "record/options.h"
 
 #include <algorithm>
@@ -6,6 +7,8 @@
 #include <cstdlib>
 
 namespace {
+
+// ---------------------------------------------------------------- values
 
 // A whole decimal number without sign, space or other trailing text.
 bool parseWhole(const std::string& text, long& value) {
@@ -27,6 +30,137 @@ bool endsWithNoCase(const std::string& text, const std::string& tail) {
     return true;
 }
 
+// Each setter checks its value and stores it; it returns what is wrong, or
+// "" when the value is good. `name` is the spelling the user gave.
+using Setter = std::string (*)(RecordOptions&, const std::string& name, const std::string& value);
+
+std::string setCaptions(RecordOptions& o, const std::string& name, const std::string& value) {
+    if (value.empty()) return name + " needs a file name";
+    o.captions = value;
+    return "";
+}
+
+std::string setOut(RecordOptions& o, const std::string& name, const std::string& value) {
+    if (value.empty()) return name + " needs a file name";
+    std::string error;
+    if (!formatFor(value, o.format, error)) return error;
+    o.out = value;
+    return "";
+}
+
+std::string setSize(RecordOptions& o, const std::string&, const std::string& value) {
+    if (!parseSize(value, o.width, o.height))
+        return "size '" + value + "' is not WxH (width x height in pixels, e.g. 1280x720)";
+    if (o.width < kMinFrameSide || o.width > kMaxFrameWidth || o.height < kMinFrameSide || o.height > kMaxFrameHeight)
+        return "size '" + value + "' is out of range: width " + std::to_string(kMinFrameSide) + " to " +
+               std::to_string(kMaxFrameWidth) + ", height " + std::to_string(kMinFrameSide) + " to " +
+               std::to_string(kMaxFrameHeight);
+    if (o.width % 2 != 0 || o.height % 2 != 0)
+        return "size '" + value + "' must have an even width and height (the video halves colour)";
+    return "";
+}
+
+// A whole number from low to high into `field`.
+template <typename T, long low, long high>
+std::string setNumber(T& field, const std::string& name, const std::string& value) {
+    long number = 0;
+    if (!parseWhole(value, number) || number < low || number > high)
+        return name + " must be " + range(low, high) + ", not '" + value + "'";
+    field = static_cast<T>(number);
+    return "";
+}
+
+std::string setFps(RecordOptions& o, const std::string& name, const std::string& value) {
+    return setNumber<int, 1, kMaxFps>(o.fps, name, value);
+}
+
+std::string setTicksPerFrame(RecordOptions& o, const std::string& name, const std::string& value) {
+    return setNumber<long, 1, kMaxTicksPerFrame>(o.ticksPerFrame, name, value);
+}
+
+std::string setSupersample(RecordOptions& o, const std::string& name, const std::string& value) {
+    return setNumber<int, 1, kMaxSupersample>(o.supersample, name, value);
+}
+
+std::string setTick(long& field, const std::string& name, const std::string& value) {
+    long number = 0;
+    if (!parseWhole(value, number) || number > kMaxTick)
+        return name + " must be a tick, " + range(0, kMaxTick) + ", not '" + value + "'";
+    field = number;
+    return "";
+}
+
+std::string setFrom(RecordOptions& o, const std::string& name, const std::string& value) {
+    return setTick(o.from, name, value);
+}
+
+std::string setTo(RecordOptions& o, const std::string& name, const std::string& value) {
+    return setTick(o.to, name, value);
+}
+
+// Flags: no value. --until-gone is what happens without --to; it is only
+// checked against --to, after the loop.
+std::string setUntilGone(RecordOptions&, const std::string&, const std::string&) { return ""; }
+std::string setTransparent(RecordOptions& o, const std::string&, const std::string&) {
+    o.transparent = true;
+    return "";
+}
+std::string setOverwrite(RecordOptions& o, const std::string&, const std::string&) {
+    o.overwrite = true;
+    return "";
+}
+std::string setHelp(RecordOptions& o, const std::string&, const std::string&) {
+    o.help = true;
+    return "";
+}
+
+// ---------------------------------------------------------------- the table
+
+struct Option {
+    const char* shortName;  // "-o", or "" for none
+    const char* longName;   // "--out"
+    const char* value;      // "FILE"; nullptr: a flag, which takes none
+    const char* meaning;    // for --help; "\n" starts a line of its own
+    const char* fallback;   // the default: a value the setter is given before parsing; nullptr: none
+    Setter set;
+};
+
+constexpr const char* kUntilGone = "--until-gone";
+
+const Option kOptions[] = {
+    /* short  long                 value   meaning                                              default        setter */
+    {"",   "--captions",        "FILE", "caption file to show",                              "captions.txt", setCaptions},
+    {"-o", "--out",             "FILE", "what to write: NAME.mp4, .mov, .mkv or .webm,\n"
+                                        "or DIR/NAME%06d.png: a folder of PNGs",    "crawl.mp4",    setOut},
+    {"-s", "--size",            "WxH",  "frame size in pixels, even, 16x16 to 7680x4320",     "1280x720",     setSize},
+    {"-r", "--fps",             "N",    "video frames a second, 1 to 240",                   "60",           setFps},
+    {"",   "--ticks-per-frame", "N",    "crawl ticks between two frames, 1 to 1000000",      "12",           setTicksPerFrame},
+    {"",   "--from",            "TICK", "tick of the first frame",                           "0",            setFrom},
+    {"",   "--to",              "TICK", "last tick a frame may show",                        nullptr,        setTo},
+    {"",   kUntilGone,          nullptr,"stop once every row is out of view [the default]",  nullptr,        setUntilGone},
+    {"",   "--supersample",     "N",    "draw N times as large with strokes N times as\n"
+                                        "wide and average down: smooth letters, 1 to 4",     "1",            setSupersample},
+    {"",   "--transparent",     nullptr,"background of alpha 0, letters of alpha c\n"
+                                        "(.webm, .mov, .mkv or .png only)",                 nullptr,        setTransparent},
+    {"-y", "--overwrite",       nullptr,"replace OUT if it is a file (or a folder of\n"
+                                        "such a sequence); otherwise refuse",               nullptr,        setOverwrite},
+    {"-h", "--help",            nullptr,"print this and exit",                               nullptr,        setHelp},
+};
+
+const Option* findOption(const std::string& name) {
+    for (const Option& option : kOptions)
+        if (name == option.longName || (*option.shortName != '\0' && name == option.shortName)) return &option;
+    return nullptr;
+}
+
+// The options in effect before any is given: every default of the table.
+RecordOptions defaults() {
+    RecordOptions o;
+    for (const Option& option : kOptions)
+        if (option.fallback != nullptr) option.set(o, option.longName, option.fallback);
+    return o;
+}
+
 }  // namespace
 
 bool parseSize(const std::string& text, int& width, int& height) {
@@ -40,12 +174,79 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
-VideoFormat formatFor(const std::string& fileName) {
-    return endsWithNoCase(fileName, ".webm") ? VideoFormat::webm : VideoFormat::mp4;
+bool splitSequenceName(const std::string& out, SequenceName& name) {
+    const std::size_t slash = out.rfind('/');
+    const std::string file = slash == std::string::npos ? out : out.substr(slash + 1);
+    const std::size_t percent = file.find('%');
+    if (percent == std::string::npos) return false;
+    std::size_t k = percent + 1;
+    int digits = 0;
+    if (k < file.size() && file[k] == '0') {
+        ++k;
+        if (k >= file.size() || file[k] < '1' || file[k] > '9') return false;
+        digits = file[k++] - '0';
+    }
+    if (k >= file.size() || file[k] != 'd') return false;
+    name.folder = slash == std::string::npos ? "" : out.substr(0, slash);
+    while (name.folder.size() > 1 && name.folder.back() == '/') name.folder.pop_back();  // "frames//f%d.png"
+    name.prefix = file.substr(0, percent);
+    name.digits = digits;
+    name.suffix = file.substr(k + 1);
+    return true;
 }
+
+bool isSequenceFile(const SequenceName& name, const std::string& file) {
+    const std::size_t fixed = name.prefix.size() + name.suffix.size();
+    if (file.size() < fixed + static_cast<std::size_t>(std::max(name.digits, 1))) return false;
+    if (file.compare(0, name.prefix.size(), name.prefix) != 0 ||
+        file.compare(file.size() - name.suffix.size(), name.suffix.size(), name.suffix) != 0)
+        return false;
+    return std::all_of(file.begin() + static_cast<long>(name.prefix.size()),
+                       file.end() - static_cast<long>(name.suffix.size()),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool formatFor(const std::string& fileName, VideoFormat& format, std::string& error) {
+    // The containers by their names' endings, in any case.
+    static const struct {
+        const char* ending;
+        VideoFormat format;
+    } kEndings[] = {
+        {".mp4", VideoFormat::mp4},
+        {".mov", VideoFormat::mov},
+        {".mkv", VideoFormat::mkv},
+        {".webm", VideoFormat::webm},
+    };
+    SequenceName sequence;
+    if (splitSequenceName(fileName, sequence)) {
+        const bool png = endsWithNoCase(sequence.suffix, ".png") && sequence.suffix.find('%') == std::string::npos &&
+                         sequence.prefix.find('%') == std::string::npos;
+        if (!png) {
+            error = "'" + fileName + "': an image sequence is DIR/NAME%06d.png (one % number, then .png)";
+            return false;
+        }
+        if (sequence.folder.empty() || sequence.folder.find('%') != std::string::npos) {
+            error = "'" + fileName + "': an image sequence needs a new folder of its own, e.g. frames/crawl-%06d.png";
+            return false;
+        }
+        format = VideoFormat::pngSequence;
+        return true;
+    }
+    for (const auto& e : kEndings)
+        if (endsWithNoCase(fileName, e.ending)) {
+            format = e.format;
+            return true;
+        }
+    error = "cannot tell what to write from the name '" + fileName +
+            "': it must end in .mp4, .mov, .mkv or .webm, or be DIR/NAME%06d.png for an image sequence";
+    return false;
+}
+
+bool formatHasAlpha(VideoFormat format) { return format != VideoFormat::mp4; }
 
 ParsedOptions parseRecordOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
+    parsed.options = defaults();
     RecordOptions& o = parsed.options;
     bool untilGone = false;
     const auto fail = [&parsed](const std::string& message) {
@@ -62,80 +263,65 @@ ParsedOptions parseRecordOptions(const std::vector<std::string>& args) {
             name = name.substr(0, equals);
             hasValue = true;
         }
-        // Options without a value.
-        if (name == "-h" || name == "--help" || name == "-y" || name == "--overwrite" || name == "--until-gone") {
-            if (hasValue) return fail(name + " takes no value");
-            if (name == "--until-gone") untilGone = true;
-            else if (name == "-y" || name == "--overwrite") o.overwrite = true;
-            else o.help = true;
-            continue;
-        }
-        const bool known = name == "--captions" || name == "--out" || name == "-o" || name == "--size" ||
-                           name == "-s" || name == "--fps" || name == "-r" || name == "--ticks-per-frame" ||
-                           name == "--from" || name == "--to";
-        if (!known) return fail("unknown option '" + args[i] + "' (see --help)");
-        if (!hasValue) {
+        const Option* option = findOption(name);
+        if (option == nullptr) return fail("unknown option '" + args[i] + "' (see --help)");
+        if (option->value == nullptr && hasValue) return fail(name + " takes no value");
+        if (option->value != nullptr && !hasValue) {
             if (i + 1 >= args.size()) return fail(name + " needs a value");
             value = args[++i];
         }
-        long number = 0;
-        if (name == "--captions") {
-            if (value.empty()) return fail("--captions needs a file name");
-            o.captions = value;
-        } else if (name == "--out" || name == "-o") {
-            if (value.empty()) return fail(name + " needs a file name");
-            o.out = value;
-        } else if (name == "--size" || name == "-s") {
-            if (!parseSize(value, o.width, o.height))
-                return fail("size '" + value + "' is not WxH (width x height in pixels, e.g. 1280x720)");
-            if (o.width < kMinFrameSide || o.width > kMaxFrameWidth || o.height < kMinFrameSide ||
-                o.height > kMaxFrameHeight)
-                return fail("size '" + value + "' is out of range: width " + std::to_string(kMinFrameSide) + " to " +
-                            std::to_string(kMaxFrameWidth) + ", height " + std::to_string(kMinFrameSide) + " to " +
-                            std::to_string(kMaxFrameHeight));
-            if (o.width % 2 != 0 || o.height % 2 != 0)
-                return fail("size '" + value + "' must have an even width and height (the video halves colour)");
-        } else if (name == "--fps" || name == "-r") {
-            if (!parseWhole(value, number) || number < 1 || number > kMaxFps)
-                return fail(name + " must be " + range(1, kMaxFps) + ", not '" + value + "'");
-            o.fps = static_cast<int>(number);
-        } else if (name == "--ticks-per-frame") {
-            if (!parseWhole(value, number) || number < 1 || number > kMaxTicksPerFrame)
-                return fail("--ticks-per-frame must be " + range(1, kMaxTicksPerFrame) + ", not '" + value + "'");
-            o.ticksPerFrame = number;
-        } else if (name == "--from" || name == "--to") {
-            if (!parseWhole(value, number) || number > kMaxTick)
-                return fail(name + " must be a tick, " + range(0, kMaxTick) + ", not '" + value + "'");
-            (name == "--from" ? o.from : o.to) = number;
-        }
+        if (option->longName == kUntilGone) untilGone = true;
+        const std::string error = option->set(o, name, value);
+        if (!error.empty()) return fail(error);
     }
     if (o.help) return parsed;
     if (untilGone && o.to >= 0) return fail("--to and --until-gone cannot both be given");
     if (o.to >= 0 && o.from > o.to)
         return fail("--from " + std::to_string(o.from) + " is after --to " + std::to_string(o.to));
+    if (o.transparent && !formatHasAlpha(o.format))
+        return fail("--transparent: " + o.out +
+                    " cannot hold an alpha channel; write .webm, .mov, .mkv or DIR/NAME%06d.png");
     return parsed;
 }
 
 std::string recordUsage() {
-    return "usage: tolvaren-record [--captions FILE] [--out FILE] [--size WxH] [--fps N]\n"
-           "                       [--ticks-per-frame N] [--from TICK] [--to TICK | --until-gone] [-y]\n"
-           "\n"
-           "Renders the crawl of a caption file to a video, frame by frame with the\n"
-           "program's own clock and drawing: frame k shows the crawl after\n"
-           "FROM + k * N ticks. Needs a display for GL ($DISPLAY; Xvfb will do).\n"
-           "\n"
-           "  --captions FILE        caption file to show [captions.txt]\n"
-           "  -o, --out FILE         video to write [crawl.mp4]; H.264 in MP4, or VP9 in\n"
-           "                         WebM when FILE ends in .webm\n"
-           "  -s, --size WxH         frame size in pixels, even, 16x16 to 7680x4320 [1280x720]\n"
-           "  -r, --fps N            video frames a second, 1 to 240 [60]\n"
-           "  --ticks-per-frame N    crawl ticks between two frames, 1 to 1000000 [12]\n"
-           "  --from TICK            tick of the first frame [0]\n"
-           "  --to TICK              last tick a frame may show\n"
-           "  --until-gone           stop once every row is out of view [the default]\n"
-           "  -y, --overwrite        replace FILE if it exists (otherwise refuse)\n"
-           "  -h, --help             print this and exit\n"
-           "\n"
-           "Exit status: 0 done, 1 failure while recording, 2 bad input. An interrupted\n"
-           "run leaves no file behind.\n";
+    std::string usage = "usage: tolvaren-record";
+    std::size_t column = usage.size();
+    for (const Option& option : kOptions) {
+        if (option.longName == std::string("--to") || option.longName == std::string("--help")) continue;
+        std::string item = std::string(" [") + (*option.shortName != '\0' ? option.shortName : option.longName);
+        if (option.longName == std::string(kUntilGone)) item = " [--to TICK | --until-gone";
+        else if (option.value != nullptr) item += std::string(" ") + option.value;
+        item += "]";
+        if (column + item.size() > 79) {
+            usage += "\n                      ";
+            column = 22;
+        }
+        usage += item;
+        column += item.size();
+    }
+    usage += "\n\n"
+             "Renders the crawl of a caption file to a video, frame by frame with the\n"
+             "program's own clock and drawing: frame k shows the crawl after\n"
+             "FROM + k * N ticks. Needs a display for GL ($DISPLAY; Xvfb will do).\n"
+             "\n";
+    for (const Option& option : kOptions) {
+        std::string names = *option.shortName != '\0' ? std::string(option.shortName) + ", " : "    ";
+        names += option.longName;
+        if (option.value != nullptr) names += std::string(" ") + option.value;
+        std::string meaning = option.meaning;
+        if (option.fallback != nullptr) meaning += std::string(" [") + option.fallback + "]";
+        std::size_t start = 0;
+        for (bool first = true; start <= meaning.size(); first = false) {
+            const std::size_t end = std::min(meaning.find('\n', start), meaning.size());
+            const std::string head = first ? "  " + names : "";
+            usage += head + std::string(head.size() < 27 ? 27 - head.size() : 1, ' ') +
+                     meaning.substr(start, end - start) + "\n";
+            start = end + 1;
+        }
+    }
+    usage += "\n"
+             "Exit status: 0 done, 1 failure while recording, 2 bad input. An interrupted\n"
+             "run leaves nothing behind.\n";
+    return usage;
 }

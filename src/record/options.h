@@ -1,29 +1,37 @@
 // The recorder's command line: what it reads, what it writes, and when.
 //
-// Parsing and checking need nothing but the arguments, so tests call them
-// directly.
+// Every option is declared once, in the table in options.cpp; the parser,
+// the defaults and --help all come from it. Parsing and checking need
+// nothing but the arguments, so tests call them directly.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The video's container and codec, chosen by the output's name.
+// What the output's name asks for: a container (and so a codec), or a
+// numbered sequence of PNG pictures in a folder of their own.
 enum class VideoFormat {
-    mp4,   // H.264, yuv420p, index at the front: plays in browsers and on phones
-    webm,  // VP9
+    mp4,          // H.264, yuv420p, index at the front: plays in browsers and on phones
+    mov,          // QuickTime: H.264, or ProRes 4444 with --transparent
+    mkv,          // Matroska: H.264, or VP9 with alpha with --transparent
+    webm,         // VP9, with alpha with --transparent
+    pngSequence,  // DIR/NAME%0Nd.png: one PNG a frame, numbered from 0
 };
 
 struct RecordOptions {
-    std::string captions = "captions.txt";
-    std::string out = "crawl.mp4";
-    int width = 1280;               // pixels, even [16..7680]
-    int height = 720;               // pixels, even [16..4320]
-    int fps = 60;                   // video frames a second [1..240]
-    long ticksPerFrame = 12;        // crawl ticks between two frames [1..1000000]
+    std::string captions;
+    std::string out;
+    int width = 0;                  // pixels, even [16..7680]
+    int height = 0;                 // pixels, even [16..4320]
+    int fps = 0;                    // video frames a second [1..240]
+    long ticksPerFrame = 0;         // crawl ticks between two frames [1..1000000]
     long from = 0;                  // tick of the first frame [0..]
     long to = -1;                   // tick no frame may pass; -1: until every row is gone
+    int supersample = 1;            // each frame drawn N times as large and averaged down [1..4]
+    bool transparent = false;       // background of alpha 0, letters of alpha c
     bool overwrite = false;         // -y: replace an existing output
     bool help = false;              // --help: print the usage and do nothing else
+    VideoFormat format = VideoFormat::mp4;  // from `out`
 };
 
 constexpr int kMinFrameSide = 16;
@@ -32,6 +40,7 @@ constexpr int kMaxFrameHeight = 4320;
 constexpr int kMaxFps = 240;
 constexpr long kMaxTicksPerFrame = 1000000;
 constexpr long kMaxTick = 1000000000;  // beyond the crawl's rest, far enough for any run
+constexpr int kMaxSupersample = 4;
 
 // The outcome of parsing: the options, or what is wrong with the arguments.
 struct ParsedOptions {
@@ -46,8 +55,27 @@ ParsedOptions parseRecordOptions(const std::vector<std::string>& args);
 // numbers.
 bool parseSize(const std::string& text, int& width, int& height);
 
-// MP4 unless the name ends in ".webm" (in any case).
-VideoFormat formatFor(const std::string& fileName);
+// The format the output's name asks for; false, with the reason in
+// `error`, for a name of no known kind.
+bool formatFor(const std::string& fileName, VideoFormat& format, std::string& error);
+
+// Whether the format can hold an alpha channel (--transparent).
+bool formatHasAlpha(VideoFormat format);
+
+// An image sequence's name, "DIR/NAME%06d.png": the folder it makes and the
+// pattern's text before and after the number.
+struct SequenceName {
+    std::string folder;  // DIR
+    std::string prefix;  // NAME
+    int digits = 0;      // N of %0Nd (0 for %d)
+    std::string suffix;  // ".png"
+};
+// Splits a sequence's name; false when it is not one.
+bool splitSequenceName(const std::string& out, SequenceName& name);
+
+// Whether `file` is a name the sequence writes: prefix, at least `digits`
+// decimal digits, suffix.
+bool isSequenceFile(const SequenceName& name, const std::string& file);
 
 // The usage text --help prints.
 std::string recordUsage();

@@ -30,3 +30,9 @@ std::string progressLine(long done, long total, bool estimated, double elapsed, 
     return "[" + std::string(static_cast<std::size_t>(filled), '#') +
            std::string(static_cast<std::size_t>(barWidth - filled), '.') + figures;
 }
+
+std::string ProgressLine::update(const std::string& line) {
+    const std::size_t over = shown_ > line.size() ? shown_ - line.size() : 0;
+    shown_ = line.size();
+    return "\r" + line + std::string(over, ' ');
+}

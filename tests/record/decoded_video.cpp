@@ -1,6 +1,7 @@
 // Test support: a video file read back with FFmpeg's libraries.
 #include "decoded_video.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 extern "C" {
@@ -20,19 +21,35 @@ void check(int code, const char* what) {
     }
 }
 
-RgbFrame toRgb(const AVFrame* f) {
+// The frame as RGB (straight colour) and, when it has one, its alpha plane.
+void toRgb(const AVFrame* f, DecodedVideo& video) {
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+    const bool alpha = format != nullptr && (format->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    if (video.pixelFormat.empty() && format != nullptr) video.pixelFormat = format->name;
     SwsContext* convert = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
-                                         f->height, AV_PIX_FMT_RGB24,
+                                         f->height, alpha ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24,
                                          SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
     if (convert == nullptr) throw std::runtime_error("no conversion to RGB");
     const int* matrix = sws_getCoefficients(f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
     sws_setColorspaceDetails(convert, matrix, f->color_range == AVCOL_RANGE_JPEG, matrix, 1, 0, 1 << 16, 1 << 16);
-    RgbFrame rgb{f->width, f->height, std::vector<unsigned char>(static_cast<std::size_t>(f->width * f->height * 3))};
-    uint8_t* rows[] = {rgb.rgb.data()};
-    const int strides[] = {f->width * 3};
+    const std::size_t pixels = static_cast<std::size_t>(f->width) * static_cast<std::size_t>(f->height);
+    std::vector<unsigned char> converted(pixels * (alpha ? 4 : 3));
+    uint8_t* rows[] = {converted.data()};
+    const int strides[] = {f->width * (alpha ? 4 : 3)};
     sws_scale(convert, f->data, f->linesize, 0, f->height, rows, strides);
     sws_freeContext(convert);
-    return rgb;
+    if (!alpha) {
+        video.frames.push_back(RgbFrame{f->width, f->height, std::move(converted)});
+        return;
+    }
+    RgbFrame rgb{f->width, f->height, std::vector<unsigned char>(pixels * 3)};
+    std::vector<unsigned char> plane(pixels);
+    for (std::size_t k = 0; k < pixels; ++k) {
+        std::copy_n(&converted[k * 4], 3, &rgb.rgb[k * 3]);
+        plane[k] = converted[k * 4 + 3];
+    }
+    video.frames.push_back(std::move(rgb));
+    video.alphas.push_back(std::move(plane));
 }
 
 }  // namespace
@@ -60,12 +77,15 @@ DecodedVideo decodeVideo(const std::string& path) {
     const int index = av_find_best_stream(d.file, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     check(index, "no video stream");
     const AVStream* stream = d.file->streams[index];
+    const AVDictionaryEntry* alphaMode = av_dict_get(stream->metadata, "alpha_mode", nullptr, 0);
+    if (stream->codecpar->codec_id == AV_CODEC_ID_VP9 && alphaMode != nullptr && std::string(alphaMode->value) == "1")
+        decoder = avcodec_find_decoder_by_name("libvpx-vp9");
+    if (decoder == nullptr) throw std::runtime_error("no decoder");
     d.codec = avcodec_alloc_context3(decoder);
     check(avcodec_parameters_to_context(d.codec, stream->codecpar), "bad stream parameters");
     check(avcodec_open2(d.codec, decoder, nullptr), "cannot start the decoder");
     video.container = d.file->iformat->name;
     video.codec = decoder->name;
-    video.pixelFormat = av_get_pix_fmt_name(d.codec->pix_fmt);
     video.width = d.codec->width;
     video.height = d.codec->height;
     video.rateNum = stream->avg_frame_rate.num;
@@ -77,7 +97,7 @@ DecodedVideo decodeVideo(const std::string& path) {
             const int got = avcodec_receive_frame(d.codec, d.frame);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
             check(got, "cannot decode");
-            video.frames.push_back(toRgb(d.frame));
+            toRgb(d.frame, video);
         }
     };
     while (av_read_frame(d.file, d.packet) >= 0) {

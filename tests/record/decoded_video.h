@@ -1,5 +1,6 @@
-// Test support: a video file read back with FFmpeg's libraries, every frame
-// converted to RGB with the colour matrix the file names.
+// Test support: a video file or image sequence read back with FFmpeg's
+// libraries, every frame converted to RGB with the colour matrix the file
+// names, and its alpha channel apart when it has one.
 #pragma once
 
 #include <string>
@@ -10,13 +11,17 @@
 struct DecodedVideo {
     std::string container;      // the demuxer's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
     std::string codec;          // "h264", "vp9"
-    std::string pixelFormat;    // "yuv420p"
+    std::string pixelFormat;    // of the decoded frames: "yuv420p", "yuva420p", "rgba"
     int width = 0;
     int height = 0;
     int rateNum = 0, rateDen = 1;   // the stream's frame rate
     double duration = 0.0;          // seconds, as the container gives it
-    std::vector<RgbFrame> frames;   // in display order
+    std::vector<RgbFrame> frames;   // in display order; straight colour where there is alpha
+    std::vector<std::vector<unsigned char>> alphas;  // a plane for each frame, when the video has alpha
 };
 
-// Reads the whole file; throws std::runtime_error when it cannot.
+// Reads the whole file (or the sequence, given as its pattern,
+// DIR/NAME%06d.png); throws std::runtime_error when it cannot. VP9 with
+// alpha is decoded with libvpx, which reads the alpha channel that
+// FFmpeg's own VP9 decoder leaves aside.
 DecodedVideo decodeVideo(const std::string& path);

@@ -57,7 +57,11 @@ INSTANTIATE_TEST_SUITE_P(Table, BadOptions, ::testing::Values(
     BadCase{{"--from", "11", "--to", "10"}, "--from 11 is after --to 10"},
     BadCase{{"--to", "10", "--until-gone"}, "cannot both be given"},
     BadCase{{"--until-gone=yes"}, "takes no value"},
-    BadCase{{"--out", ""}, "needs a file name"}));
+    BadCase{{"--out", ""}, "needs a file name"},
+    BadCase{{"--supersample", "0"}, "--supersample must be a whole number from 1 to 4, not '0'"},
+    BadCase{{"--supersample", "5"}, "not '5'"},
+    BadCase{{"--transparent=1"}, "takes no value"},
+    BadCase{{"-o", "crawl.avi"}, "cannot tell what to write from the name 'crawl.avi'"}));
 
 // ---------------------------------------------------------------- good command lines
 
@@ -75,6 +79,9 @@ TEST(GoodOptions, DefaultsAreTheSampleAsAnHdVideoUntilEveryRowIsGone) {
     EXPECT_LT(o.to, 0);
     EXPECT_FALSE(o.overwrite);
     EXPECT_FALSE(o.help);
+    EXPECT_EQ(o.supersample, 1);
+    EXPECT_FALSE(o.transparent);
+    EXPECT_EQ(o.format, VideoFormat::mp4);
 }
 
 TEST(GoodOptions, EveryOptionInBothSpellingsAndTheRangesEnds) {
@@ -109,15 +116,87 @@ TEST(GoodOptions, HelpWinsOverEverythingElse) {
     const ParsedOptions parsed = parseRecordOptions({"--from", "9", "--to", "3", "--help"});
     EXPECT_EQ(parsed.error, "");
     EXPECT_TRUE(parsed.options.help);
-    EXPECT_NE(recordUsage().find("--ticks-per-frame N"), std::string::npos);
+    // Each option with its default, as the parser has it.
+    for (const char* line : {"--ticks-per-frame N", "--supersample N", "[1]", "[crawl.mp4]", "--transparent"})
+        EXPECT_NE(recordUsage().find(line), std::string::npos) << line;
 }
 
-TEST(GoodOptions, TheNameChoosesTheFormat) {
-    EXPECT_EQ(formatFor("crawl.webm"), VideoFormat::webm);
-    EXPECT_EQ(formatFor("dir.mp4/Crawl.WebM"), VideoFormat::webm);
-    EXPECT_EQ(formatFor("crawl.mp4"), VideoFormat::mp4);
-    EXPECT_EQ(formatFor("crawl.webm.mp4"), VideoFormat::mp4);
-    EXPECT_EQ(formatFor("webm"), VideoFormat::mp4);
+// ---------------------------------------------------------------- the output's name
+
+struct NameCase {
+    const char* name;
+    bool known;
+    VideoFormat format;  // when known
+};
+
+class OutputName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(OutputName, ChoosesTheFormatOrIsRefusedWithTheKnownKinds) {
+    VideoFormat format = VideoFormat::mp4;
+    std::string error;
+    const bool known = formatFor(GetParam().name, format, error);
+    ASSERT_EQ(known, GetParam().known) << error;
+    if (known) EXPECT_EQ(format, GetParam().format);
+    else EXPECT_NE(error.find(".mp4, .mov, .mkv or .webm"), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputName, ::testing::Values(
+    NameCase{"crawl.webm", true, VideoFormat::webm},
+    NameCase{"dir.mp4/Crawl.WebM", true, VideoFormat::webm},
+    NameCase{"crawl.mp4", true, VideoFormat::mp4},
+    NameCase{"crawl.webm.mp4", true, VideoFormat::mp4},
+    NameCase{"crawl.MOV", true, VideoFormat::mov},
+    NameCase{"crawl.mkv", true, VideoFormat::mkv},
+    NameCase{"frames/crawl-%06d.png", true, VideoFormat::pngSequence},
+    NameCase{"crawl.avi", false, VideoFormat::mp4},
+    NameCase{"webm", false, VideoFormat::mp4},
+    NameCase{"crawl", false, VideoFormat::mp4}));
+
+struct SequenceCase {
+    const char* out;
+    const char* message;  // a part of the error
+};
+
+class BadSequenceName : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(BadSequenceName, IsRefusedWithAReason) {
+    VideoFormat format = VideoFormat::mp4;
+    std::string error;
+    EXPECT_FALSE(formatFor(GetParam().out, format, error));
+    EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadSequenceName, ::testing::Values(
+    SequenceCase{"crawl-%06d.png", "needs a new folder of its own"},
+    SequenceCase{"a/%3d/frame%d.PNG", "needs a new folder of its own"},
+    SequenceCase{"frames/crawl-%06d.jpg", "DIR/NAME%06d.png"},
+    SequenceCase{"frames/crawl-%06d-%d.png", "DIR/NAME%06d.png"},
+    SequenceCase{"frames/crawl-%6d.png", "must end in .mp4"}));
+
+TEST(SequenceName, FilesOfTheSequenceAreItsPrefixDigitsAndSuffix) {
+    SequenceName name;
+    ASSERT_TRUE(splitSequenceName("out/frames/crawl-%06d.png", name));
+    EXPECT_EQ(name.folder, "out/frames");
+    EXPECT_EQ(name.prefix, "crawl-");
+    EXPECT_EQ(name.digits, 6);
+    EXPECT_EQ(name.suffix, ".png");
+    EXPECT_TRUE(isSequenceFile(name, "crawl-000000.png"));
+    EXPECT_TRUE(isSequenceFile(name, "crawl-1234567.png"));  // past a million frames
+    EXPECT_FALSE(isSequenceFile(name, "crawl-00001.png"));
+    EXPECT_FALSE(isSequenceFile(name, "crawl-00000a.png"));
+    EXPECT_FALSE(isSequenceFile(name, "notes.txt"));
+    EXPECT_FALSE(isSequenceFile(name, "crawl-000000.png.bak"));
+    ASSERT_TRUE(splitSequenceName("frames//f%d.png", name));
+    EXPECT_EQ(name.folder, "frames");
+    EXPECT_EQ(name.digits, 0);
+    EXPECT_TRUE(isSequenceFile(name, "f7.png"));
+}
+
+TEST(GoodOptions, TransparentOnlyWhereAnAlphaChannelFits) {
+    for (const char* out : {"a.webm", "a.mov", "a.mkv", "f/a%04d.png"})
+        EXPECT_EQ(parseRecordOptions({"--transparent", "-o", out}).error, "") << out;
+    const ParsedOptions mp4 = parseRecordOptions({"--transparent", "-o", "a.mp4"});
+    EXPECT_NE(mp4.error.find("cannot hold an alpha channel"), std::string::npos) << mp4.error;
 }
 
 // ---------------------------------------------------------------- schedule

@@ -5,16 +5,27 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "decoded_video.h"
 #include "folder_state.h"
@@ -168,7 +179,10 @@ TEST_P(RecordedVideo, IsTheSameByteForByteWhenMadeAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordedVideo, ::testing::Values(
     FormatCase{"crawl.mp4", "mp4", "h264"},
-    FormatCase{"crawl.webm", "webm", "vp9"}));
+    FormatCase{"crawl.mov", "mov", "h264"},
+    FormatCase{"crawl.mkv", "matroska", "h264"},
+    FormatCase{"crawl.webm", "webm", "vp9"}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.file).substr(6); });
 
 TEST(RecordMp4, KeepsItsIndexInFrontForPlayersThatStreamIt) {
     ScratchDir scratch;
@@ -241,11 +255,15 @@ INSTANTIATE_TEST_SUITE_P(Table, RecordBadInput, ::testing::Values(
     BadInput{"MissingFolder", {"-y", "--out", "nowhere/crawl.mp4"},
              "cannot write to the folder 'nowhere': No such file or directory"},
     BadInput{"FolderOfTheSystem", {"-y", "--out", "/proc/crawl.mp4"}, "cannot write to the folder '/proc'"},
-    BadInput{"OutputIsAFolder", {"-y", "--out", "@folder"}, "it is a folder"},
     BadInput{"OutputExists", {}, "crawl.mp4 exists; give -y to replace it"},
     BadInput{"MissingCaptions", {"-y", "--captions", "gone.txt"},
              "cannot open the caption file 'gone.txt': No such file or directory"},
-    BadInput{"CaptionsAreAFolder", {"-y", "--captions", "@folder"}, "Is a directory"}),
+    BadInput{"CaptionsAreAFolder", {"-y", "--captions", "@folder"}, "Is a directory"},
+    BadInput{"UnknownContainer", {"-y", "--out", "crawl.avi"},
+             "it must end in .mp4, .mov, .mkv or .webm, or be DIR/NAME%06d.png"},
+    BadInput{"TransparentMp4", {"-y", "--transparent"}, "crawl.mp4 cannot hold an alpha channel"},
+    BadInput{"SequenceInTheFolderItself", {"-y", "--out", "crawl-%04d.png"}, "needs a new folder of its own"},
+    BadInput{"SequenceOverFiles", {"-y", "--out", "crawl.mp4/f%d.png"}, "it is a regular file"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
 TEST(RecordOptions, HelpGoesToStandardOutput) {
@@ -267,34 +285,464 @@ TEST(RecordOptions, OverwriteReplacesAnExistingVideo) {
     EXPECT_EQ(support::entryNames(scratch.path()), (std::vector<std::string>{"captions.txt", "crawl.mp4"}));
 }
 
+// ---------------------------------------------------------------- outputs that are not files
+
+struct SpecialCase {
+    const char* name;
+    void (*make)(const fs::path& out);  // makes `out`, and whatever it points to
+};
+
+void makeFifo(const fs::path& out) { ASSERT_EQ(mkfifo(out.c_str(), 0644), 0); }
+void makeLink(const fs::path& out) {
+    std::ofstream(out.parent_path() / "target.mp4") << "kept";
+    fs::create_symlink("target.mp4", out);
+}
+void makeDanglingLink(const fs::path& out) { fs::create_symlink("nowhere.mp4", out); }
+void makeFolder(const fs::path& out) { fs::create_directory(out); }
+void makeSocket(const fs::path& out) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(out.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, out.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
+
+class RecordOverSpecial : public ::testing::TestWithParam<SpecialCase> {};
+
+TEST_P(RecordOverSpecial, IsRefusedEvenWithOverwriteAndLeftAsItWas) {
+    ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    copySample(dir);
+    GetParam().make(dir / "crawl.mp4");
+    const support::FolderState before = support::folderState(dir);
+    const Outcome r = record(dir, {"-y", "--size", "64x64", "--to", "0"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write crawl.mp4: it is a"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("only a regular file is replaced"), std::string::npos) << r.err;
+    EXPECT_TRUE(support::folderState(dir) == before);
+    if (fs::exists(dir / "target.mp4")) {
+        EXPECT_EQ(readFile(dir / "target.mp4"), "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordOverSpecial, ::testing::Values(
+    SpecialCase{"NamedPipe", makeFifo},
+    SpecialCase{"Link", makeLink},
+    SpecialCase{"DanglingLink", makeDanglingLink},
+    SpecialCase{"Folder", makeFolder},
+    SpecialCase{"Socket", makeSocket}),
+    [](const ::testing::TestParamInfo<SpecialCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- image sequences
+
+// The frames of a sequence in `folder`, as the file names it holds.
+std::vector<std::string> sequenceNames(int count) {
+    std::vector<std::string> names;
+    for (int k = 0; k < count; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f-%04d.png", k);
+        names.push_back(name);
+    }
+    return names;
+}
+
+struct FolderCase {
+    const char* name;
+    std::vector<std::string> there;  // files in frames/ before the run; "-": no folder at all
+    bool overwrite;
+    int status;
+    const char* message;  // a part of stderr on refusal
+};
+
+class RecordSequenceFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(RecordSequenceFolder, IsMadeNewOrReplacesOnlyASequence) {
+    const FolderCase& c = GetParam();
+    ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    copySample(dir);
+    const bool folder = c.there.empty() || c.there[0] != "-";
+    if (folder) fs::create_directory(dir / "frames");
+    for (const std::string& name : c.there)
+        if (name != "-") scratch.write("frames/" + name, "old");
+    const support::FolderState before = support::folderState(dir);
+    std::vector<std::string> args = {"--out", "frames/f-%04d.png", "--size", "64x64", "--from", "3000",
+                                     "--ticks-per-frame", "100", "--to", "3200"};
+    if (c.overwrite) args.push_back("-y");
+    const Outcome r = record(dir, args);
+    ASSERT_EQ(r.status, c.status) << r.err;
+    if (c.status != 0) {
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(support::folderState(dir) == before);
+        return;
+    }
+    EXPECT_EQ(support::entryNames(dir), (std::vector<std::string>{"captions.txt", "frames"}));
+    EXPECT_EQ(support::entryNames(dir / "frames"), sequenceNames(3));
+    EXPECT_EQ(decodeVideo((dir / "frames/f-%04d.png").string()).frames.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordSequenceFolder, ::testing::Values(
+    FolderCase{"New", {"-"}, false, 0, ""},
+    FolderCase{"ExistingWithoutOverwrite", {}, false, 2, "frames exists; give -y to replace it"},
+    FolderCase{"EmptyWithOverwrite", {}, true, 0, ""},
+    FolderCase{"LongerSequenceWithOverwrite", sequenceNames(5), true, 0, ""},
+    FolderCase{"OtherFilesWithOverwrite", {"f-0000.png", "notes.txt"}, true, 2,
+               "cannot replace the folder frames: it holds more than pictures of the same sequence"}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+
+#ifdef TOLVAREN_SNAPSHOT
+TEST(RecordSequence, HoldsTheProgramsOwnPixelsNumberedFromZero) {
+    ScratchDir scratch;
+    copySample(scratch.path());
+    const Outcome r = record(scratch.path(), {"--out", "frames/f-%04d.png", "--size", "320x180", "--from", "1000",
+                                              "--ticks-per-frame", "5000", "--to", "11000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(support::entryNames(scratch.path() / "frames"), sequenceNames(3));
+    const std::vector<RgbFrame> expected = snapshots(scratch.path(), "320x180", {1000, 6000, 11000});
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const RgbFrame got = readPng(scratch.path() / "frames" / sequenceNames(3)[k]);
+        ASSERT_TRUE(lit(expected[k]));
+        EXPECT_TRUE(got.rgb == expected[k].rgb) << "frame " << k;
+    }
+}
+
+// ---------------------------------------------------------------- supersampling
+
+double meanBrightness(const RgbFrame& f) {
+    double sum = 0.0;
+    for (const unsigned char v : f.rgb) sum += v;
+    return sum / static_cast<double>(f.rgb.size());
+}
+
+// The red (as bright as the green) of the pixel at (x, y).
+unsigned char red(const RgbFrame& f, int x, int y) {
+    return f.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) + static_cast<std::size_t>(x)) * 3];
+}
+
+// Whether a pixel of `f` within `reach` pixels of (x, y) is lit.
+bool litNear(const RgbFrame& f, int x, int y, int reach) {
+    for (int v = std::max(0, y - reach); v <= std::min(f.height - 1, y + reach); ++v)
+        for (int u = std::max(0, x - reach); u <= std::min(f.width - 1, x + reach); ++u)
+            if (red(f, u, v) != 0) return true;
+    return false;
+}
+
+TEST(RecordSupersample, SmoothsTheStrokeEdgesAndKeepsTheirWeightAndPlace) {
+    ScratchDir scratch;
+    copySample(scratch.path());
+    std::vector<RgbFrame> frames;
+    for (const char* n : {"1", "3"}) {
+        const std::string folder = std::string("x") + n;
+        const Outcome r = record(scratch.path(), {"--out", folder + "/f-%04d.png", "--size", "320x180", "--from",
+                                                  "4000", "--to", "4000", "--supersample", n});
+        ASSERT_EQ(r.status, 0) << r.err;
+        frames.push_back(readPng(scratch.path() / folder / "f-0000.png"));
+    }
+    const RgbFrame& plain = frames[0];
+    const RgbFrame& smooth = frames[1];
+    ASSERT_TRUE(lit(plain));
+    EXPECT_NEAR(meanBrightness(smooth), meanBrightness(plain), 0.03 * meanBrightness(plain));
+    std::set<int> greys;  // levels between black and the full yellow
+    for (std::size_t k = 0; k < smooth.rgb.size(); k += 3)
+        if (smooth.rgb[k] > 0 && smooth.rgb[k] < 255) greys.insert(smooth.rgb[k]);
+    EXPECT_GT(greys.size(), 2u);
+    for (int y = 0; y < smooth.height; ++y)
+        for (int x = 0; x < smooth.width; ++x)
+            if (red(smooth, x, y) != 0) {
+                ASSERT_TRUE(litNear(plain, x, y, 2)) << "lit at " << x << "," << y << " far from any stroke";
+            }
+}
+
+// ---------------------------------------------------------------- overlays with alpha
+
+struct AlphaCase {
+    const char* name;
+    const char* out;
+    const char* codec;
+    const char* pixels;   // the decoded pixel format
+    int blackAlpha;       // the most alpha where the opaque frame is black (lossy codecs)
+    double alphaPsnr;     // dB, the alpha plane against the opaque frame's brightness
+};
+
+class RecordTransparent : public ::testing::TestWithParam<AlphaCase> {};
+
+// PSNR of alpha against the red (= green) of the opaque frame.
+double alphaPsnr(const std::vector<unsigned char>& alpha, const RgbFrame& opaque) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < alpha.size(); ++k) {
+        const double d = static_cast<double>(alpha[k]) - opaque.rgb[k * 3];
+        sum += d * d;
+    }
+    const double mse = sum / static_cast<double>(alpha.size());
+    return mse == 0.0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The frame with alpha laid over black.
+RgbFrame overBlack(const RgbFrame& colour, const std::vector<unsigned char>& alpha) {
+    RgbFrame f = colour;
+    for (std::size_t k = 0; k < f.rgb.size(); ++k)
+        f.rgb[k] = static_cast<unsigned char>(std::lround(colour.rgb[k] * alpha[k / 3] / 255.0));
+    return f;
+}
+
+TEST_P(RecordTransparent, IsTheCrawlsYellowWithItsBrightnessAsAlpha) {
+    const AlphaCase& c = GetParam();
+    ScratchDir scratch;
+    copySample(scratch.path());
+    // Rows at full yellow (tick 6000), and the first row half faded (199340,
+    // position -2995).
+    const std::vector<long> ticks = {6000, 199340};
+    const Outcome r = record(scratch.path(), {"--transparent", "--out", c.out, "--size", "320x180", "--from", "6000",
+                                              "--ticks-per-frame", "193340", "--to", "199340"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const DecodedVideo v = decodeVideo((scratch.path() / c.out).string());
+    EXPECT_EQ(v.codec, c.codec);
+    EXPECT_EQ(v.pixelFormat, c.pixels);
+    ASSERT_EQ(v.frames.size(), ticks.size());
+    ASSERT_EQ(v.alphas.size(), ticks.size());
+    const std::vector<RgbFrame> opaque = snapshots(scratch.path(), "320x180", ticks);
+    int fading = 0;
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+        const std::vector<unsigned char>& alpha = v.alphas[k];
+        int blackAlpha = 0;
+        for (std::size_t p = 0; p < alpha.size(); ++p) {
+            if (opaque[k].rgb[p * 3] == 0) blackAlpha = std::max<int>(blackAlpha, alpha[p]);
+            if (alpha[p] < 64) continue;
+            // Where it shows, it is the crawl's yellow, faded or not.
+            EXPECT_GE(v.frames[k].rgb[p * 3], 240) << "tick " << ticks[k];
+            EXPECT_GE(v.frames[k].rgb[p * 3 + 1], 240) << "tick " << ticks[k];
+            EXPECT_LE(v.frames[k].rgb[p * 3 + 2], 16) << "tick " << ticks[k];
+            if (opaque[k].rgb[p * 3] > 64 && opaque[k].rgb[p * 3] < 192) ++fading;
+        }
+        EXPECT_LE(blackAlpha, c.blackAlpha) << "tick " << ticks[k];
+        EXPECT_GE(alphaPsnr(alpha, opaque[k]), c.alphaPsnr) << "tick " << ticks[k];
+        EXPECT_GE(lumaPsnr(opaque[k], overBlack(v.frames[k], alpha)), c.alphaPsnr) << "tick " << ticks[k];
+    }
+    EXPECT_GT(fading, 0) << "no half-faded pixel to look at";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RecordTransparent, ::testing::Values(
+    AlphaCase{"Png", "frames/f-%04d.png", "png", "rgba", 0, INFINITY},
+    AlphaCase{"ProRes", "crawl.mov", "prores", "yuva444p12le", 0, 45.0},
+    AlphaCase{"Vp9", "crawl.webm", "libvpx-vp9", "yuva420p", 40, 30.0}),
+    [](const ::testing::TestParamInfo<AlphaCase>& info) { return info.param.name; });
+#endif
+
+// ---------------------------------------------------------------- failures while recording
+
+// A run that ends with status 1, its message, and nothing left behind.
+void expectFailedCleanly(const Outcome& r, const fs::path& dir, const std::string& message) {
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(support::entryNames(dir), std::vector<std::string>{"captions.txt"});
+}
+
+TEST(RecordFailure, AFrameTheGraphicsLibraryCannotDrawEndsTheRun) {
+    ScratchDir scratch;
+    copySample(scratch.path());
+    // Three times 7680x4320 is past what Mesa draws (16384 a side).
+    const Outcome r = record(scratch.path(), {"--size", "7680x4320", "--supersample", "3", "--to", "0"});
+    expectFailedCleanly(r, scratch.path(), "cannot draw a frame of 23040x12960 pixels");
+}
+
+struct FaultCase {
+    const char* name;
+    std::string setting;  // for the fault shim
+    const char* message;
+};
+
+class RecordFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(RecordFault, EndsWithAMessageAndNothingLeft) {
+    ScratchDir scratch;
+    copySample(scratch.path());
+    support::Launch launch = recorder(scratch.path(), {"--size", "320x180", "--ticks-per-frame", "500", "--to", "5000"});
+    launch.env = {std::string("LD_PRELOAD=") + TOLVAREN_FAULT_SHIM, GetParam().setting};
+    expectFailedCleanly(support::runToEnd(launch, 60s), scratch.path(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordFault, ::testing::Values(
+    // The read-back of a 320x180 frame is the first allocation this large.
+    FaultCase{"Allocation", "TOLVAREN_FAIL_NEW_FROM=150000", "std::bad_alloc"},
+    // The signal thread starts, the encoding thread cannot.
+    FaultCase{"Thread", "TOLVAREN_FAIL_THREADS_AFTER=1", "Resource temporarily unavailable"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// Mounts a small tmpfs on a folder of its own; unmounts it when done.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& where) : path_(where) {
+        fs::create_directory(path_);
+        mounted_ = mount("tolvaren-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+};
+
+class RecordFullDisk : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RecordFullDisk, SaysSoAndLeavesNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system for the full disk needs root";
+    ScratchDir scratch;
+    copySample(scratch.path());
+    SmallDisk disk(scratch.path() / "disk");
+    ASSERT_TRUE(disk.mounted()) << std::strerror(errno);
+    // Far more than 256 KB of video.
+    const Outcome r = record(scratch.path(), {"--out", std::string("disk/") + GetParam(), "--size", "320x180",
+                                              "--from", "3000", "--ticks-per-frame", "20", "--to", "60000"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; nothing written"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(scratch.path() / "disk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RecordFullDisk, ::testing::Values("crawl.mp4", "frames/f-%04d.png"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).find('%') == std::string::npos ? std::string("Video")
+                                                                                           : std::string("Sequence");
+                         });
+
 // ---------------------------------------------------------------- interrupted
 
-class RecordInterrupted : public ::testing::TestWithParam<int> {};
+// The bytes written so far under hidden names in `dir`.
+std::uintmax_t hiddenBytes(const fs::path& dir) {
+    std::uintmax_t bytes = 0;
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string()[0] != '.') continue;
+        if (e.is_regular_file(ignored)) bytes += e.file_size(ignored);
+        if (e.is_directory(ignored))
+            for (const auto& inner : fs::directory_iterator(e.path(), ignored)) bytes += inner.file_size(ignored);
+    }
+    return bytes;
+}
 
-TEST_P(RecordInterrupted, LeavesNoFileBehind) {
+struct InterruptCase {
+    const char* name;
+    int signal;
+    const char* out;
+};
+
+class RecordInterrupted : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(RecordInterrupted, LeavesNothingBehind) {
     ScratchDir scratch;
     copySample(scratch.path());
     // Some 4,300 frames to the crawl's end: far longer than the test waits.
-    support::Child child(recorder(scratch.path(), {"--size", "320x180", "--ticks-per-frame", "50"}));
-    // Once the hidden file has its first encoded frames, the run is well under way.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    bool started = false;
-    while (!started && std::chrono::steady_clock::now() < deadline && child.running()) {
-        for (const auto& e : fs::directory_iterator(scratch.path()))
-            if (e.path().filename().string().rfind(".crawl.mp4.", 0) == 0 && e.file_size() > 4000) started = true;
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(started) << child.err();
-    const support::ExitStatus s = child.stop(GetParam());
+    support::Child child(recorder(scratch.path(), {"--out", GetParam().out, "--size", "320x180", "--ticks-per-frame", "50"}));
+    // Once the hidden output has its first encoded frames, the run is well under way.
+    const bool started = support::pollUntil(30s, [&] { return !child.running() || hiddenBytes(scratch.path()) > 4000; });
+    ASSERT_TRUE(started && child.running()) << child.err();
+    const support::ExitStatus s = child.stop(GetParam().signal);
     EXPECT_FALSE(s.exited);
-    EXPECT_EQ(s.signal, GetParam()) << "ends by the signal itself, as a shell expects";
-    EXPECT_NE(child.err().find("interrupted; nothing written"), std::string::npos);
+    EXPECT_EQ(s.signal, GetParam().signal) << "ends by the signal itself, as a shell expects";
+    // Not a terminal: no line of a progress bar to end first.
+    EXPECT_EQ(child.err(), "tolvaren-record: interrupted; nothing written\n");
     EXPECT_EQ(support::entryNames(scratch.path()), std::vector<std::string>{"captions.txt"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RecordInterrupted, ::testing::Values(SIGINT, SIGTERM),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == SIGINT ? std::string("Sigint") : std::string("Sigterm");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, RecordInterrupted, ::testing::Values(
+    InterruptCase{"SigintVideo", SIGINT, "crawl.mp4"},
+    InterruptCase{"SigtermWebm", SIGTERM, "crawl.webm"},
+    InterruptCase{"SighupSequence", SIGHUP, "frames/f-%04d.png"}),
+    [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
+
+TEST(RecordInterrupted, AfterTheVideoIsInPlaceKeepsItAndSaysSo) {
+    ScratchDir scratch;
+    copySample(scratch.path());
+    // Its stderr is a pipe filled to the brim, so the closing line, written
+    // once the video is in place, holds the recorder there until we read.
+    const fs::path fifo = scratch.path() / "stderr.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    close(filler);
+    support::Launch launch = recorder(scratch.path(), {"--size", "64x64", "--to", "24"});
+    launch.wrapper = {"sh", "-c", "exec \"$@\" 2>\"$ERR_FIFO\"", "sh"};
+    launch.env = {"ERR_FIFO=" + fifo.string()};
+    support::Child child(launch);
+    ASSERT_TRUE(support::pollUntil(30s, [&] { return fs::exists(scratch.path() / "crawl.mp4"); })) << child.err();
+    kill(child.pid(), SIGTERM);
+    std::string said;
+    char chunk[4096];
+    fcntl(reader, F_SETFL, 0);  // blocking: read until the recorder has gone
+    for (ssize_t got; (got = read(reader, chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<std::size_t>(got));
+    close(reader);
+    const std::optional<support::ExitStatus> s = child.waitExit(20s);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->signal, SIGTERM);
+    said = said.substr(said.find_first_not_of('x'));
+    EXPECT_EQ(said.find("nothing written"), std::string::npos) << said;
+    EXPECT_NE(said.find("tolvaren-record: interrupted; crawl.mp4 was complete and is kept"), std::string::npos) << said;
+    EXPECT_EQ(decodeVideo((scratch.path() / "crawl.mp4").string()).frames.size(), 3u);
+}
+
+// ---------------------------------------------------------------- on a terminal
+
+// The line a terminal shows last, after carriage returns have moved the
+// cursor back over it: what a user reads when the run is done.
+std::vector<std::string> screenLines(const std::string& bytes) {
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (const char c : bytes) {
+        if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else if (c == '\r') {
+            column = 0;
+        } else {
+            std::string& line = lines.back();
+            if (column < line.size()) line[column] = c;
+            else line += c;
+            ++column;
+        }
+    }
+    return lines;
+}
+
+TEST(RecordOnATerminal, TheLastProgressLineShowsNothingOfALongerOne) {
+    ScratchDir scratch;
+    // Row 136, the last that ever shows, rises long after the others have
+    // gone, and the crawl ends sooner than the estimate: the bar reads
+    // "90/~115" on the way and "96/96" at the end, two characters shorter.
+    std::string rows;
+    for (int i = 0; i < 137; ++i) rows += std::string(20, 'x') + "\n";
+    scratch.write("captions.txt", rows);
+    // Under a terminal of its own (script(1)).
+    support::Launch launch = recorder(scratch.path(), {"--size", "64x64", "--ticks-per-frame", "2370"});
+    std::string command = "'" + launch.program + "'";
+    for (const std::string& a : launch.args) command += " " + a;
+    launch.program = "script";
+    launch.args = {"-q", "-e", "-c", command, "/dev/null"};
+    const Outcome r = support::runToEnd(launch, 60s);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_NE(r.out.find("/~"), std::string::npos) << "no estimated total shown on the way: " << r.out;
+    std::vector<std::string> lines = screenLines(r.out);
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    ASSERT_GE(lines.size(), 2u);
+    const std::string bar = lines[lines.size() - 2];
+    ASSERT_EQ(bar.rfind("[#", 0), 0u) << r.out;
+    EXPECT_NE(bar.find(" left"), std::string::npos) << bar;
+    EXPECT_EQ(bar.substr(bar.find(" left") + 5).find_first_not_of(' '), std::string::npos) << "'" << bar << "'";
+    EXPECT_EQ(bar.find('~'), std::string::npos) << bar;
+    EXPECT_EQ(lines.back().rfind("tolvaren-record: wrote crawl.mp4", 0), 0u) << lines.back();
+}
 
 }  // namespace
