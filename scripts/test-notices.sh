@@ -3,7 +3,10 @@
 #   - the Windows zip and the web zip hold LICENSE.txt and
 #     THIRD-PARTY-NOTICES.txt (CR LF in the Windows zip), and the web page
 #     links to both;
-#   - their notices name every component that the linker put into the
+#   - each Debian package holds the project's copyright file, in Debian's
+#     machine-readable format (its programs link others' libraries
+#     dynamically; their packages carry their own notices);
+#   - the zips' notices name every component that the linker put into the
 #     statically linked program, as its map (Windows) or trace (web) lists
 #     what it took: each archive member is looked up in
 #     docs/notices/components.txt, so a new static dependency that no line
@@ -19,6 +22,7 @@ table=docs/notices/components.txt
 version=$(sed -n 's/^project(tolvaren_scroller VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 
 build() { "$1" >"$scratch/$2.log" 2>&1 || { tail -n 30 "$scratch/$2.log"; return 1; }; }
+check "the Debian packages build" build scripts/package.sh package
 check "the Windows zip builds" build scripts/build-windows.sh windows
 check "the web zip builds" build scripts/build-web.sh web
 
@@ -69,6 +73,22 @@ crlf_only() {
 }
 
 same_licence() { diff <(tr -d '\r' <"$1") LICENSE >/dev/null || { echo "$1 is not LICENSE"; return 1; }; }
+
+# The Debian packages.
+copyright_in() {
+  local deb=$1 package
+  package=$(dpkg-deb -f "$deb" Package)
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/doc/$package/copyright" >"$scratch/$package.copyright" &&
+    cmp -s "$scratch/$package.copyright" docs/copyright &&
+    head -n 1 docs/copyright | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+    grep -qx 'License: Expat' docs/copyright ||
+    { echo "$deb: no machine-readable copyright file naming the MIT (Expat) licence"; return 1; }
+}
+debs=(build-package/*_"$version"_*.deb)
+[ ${#debs[@]} -ge 2 ] || fail "both Debian packages were made (found: ${debs[*]})"
+for deb in "${debs[@]}"; do
+  [ -f "$deb" ] && check "$(basename "$deb") holds the copyright file" copyright_in "$deb"
+done
 
 # The Windows zip.
 windows=$scratch/windows

@@ -4,6 +4,8 @@
 # so that the user's own build/ is never touched:
 #   - the run command builds the program alone and starts it; with no
 #     display it ends with the toolkit's own message and status 1
+#   - the recorder's own build command makes the recorder in build-record/
+#     and leaves build/ alone
 #   - the program's tests build and pass there
 #   - a plain CMake configure and build makes the program and nothing else
 #   - the script that remakes the README's pictures works (a smoke form)
@@ -45,6 +47,15 @@ only_the_program() {
   [ "$made" = tolvaren-scroller ] || { echo "$1 holds more than the program:" $made; return 1; }
 }
 
+record_build() {
+  local before after
+  before=$(cd "$copy" && find build -printf '%P %s %T@\n' | sort)
+  (cd "$copy" && scripts/build.sh record) >"$scratch/record.log" 2>&1 || { tail -n 30 "$scratch/record.log"; return 1; }
+  after=$(cd "$copy" && find build -printf '%P %s %T@\n' | sort)
+  [ -x "$copy/build-record/src/record/tolvaren-record" ] || { echo "no recorder in build-record/"; return 1; }
+  [ "$before" = "$after" ] || { echo "the recorder's build changed build/"; return 1; }
+}
+
 # The program's own tests, built and run in the copy (the long ones left out).
 program_tests() {
   local tests="$copy/build-tests"
@@ -69,6 +80,7 @@ user_build_unchanged() {
 
 check "a copy of the tree in a folder named with a blank and a non-ASCII letter" copy_tree
 check "run command without a display, from that folder" run_without_display
+check "the recorder's build command, from that folder" record_build
 check "the program's tests, from that folder" program_tests
 check "plain cmake build" plain_cmake_build
 check "pictures script" scripts/snapshots.sh --smoke
