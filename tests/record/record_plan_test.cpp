@@ -2,6 +2,8 @@
 // frames show, when --until-gone stops, and the progress bar's text.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -24,6 +26,9 @@ struct BadCase {
     Args args;
     const char* message;  // a part of the error
 };
+// Cases print as what names them: ctest lists a test by what it prints,
+// and a case's bytes hold pointers that change with each build.
+void PrintTo(const BadCase& c, std::ostream* os) { for (const auto& a : c.args) *os << a << ' ';  }
 
 class BadOptions : public ::testing::TestWithParam<BadCase> {};
 
@@ -128,6 +133,7 @@ struct NameCase {
     bool known;
     VideoFormat format;  // when known
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class OutputName : public ::testing::TestWithParam<NameCase> {};
 
@@ -156,6 +162,7 @@ struct SequenceCase {
     const char* out;
     const char* message;  // a part of the error
 };
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.out; }
 
 class BadSequenceName : public ::testing::TestWithParam<SequenceCase> {};
 

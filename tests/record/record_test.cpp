@@ -3,6 +3,8 @@
 // its refusals of bad input; and its clean-up when interrupted.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
@@ -119,6 +121,9 @@ struct FormatCase {
     const char* container;  // a part of the demuxer's name
     const char* codec;
 };
+// Cases print as what names them: ctest lists a test by what it prints,
+// and a case's bytes hold pointers that change with each build.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.file; }
 
 class RecordedVideo : public ::testing::TestWithParam<FormatCase> {
 protected:
@@ -219,6 +224,7 @@ struct BadInput {
     std::vector<std::string> args;
     const char* message;  // a part of what stderr says
 };
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
 class RecordBadInput : public ::testing::TestWithParam<BadInput> {};
 
@@ -291,6 +297,7 @@ struct SpecialCase {
     const char* name;
     void (*make)(const fs::path& out);  // makes `out`, and whatever it points to
 };
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
 
 void makeFifo(const fs::path& out) { ASSERT_EQ(mkfifo(out.c_str(), 0644), 0); }
 void makeLink(const fs::path& out) {
@@ -355,6 +362,7 @@ struct FolderCase {
     int status;
     const char* message;  // a part of stderr on refusal
 };
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordSequenceFolder : public ::testing::TestWithParam<FolderCase> {};
 
@@ -465,6 +473,7 @@ struct AlphaCase {
     int blackAlpha;       // the most alpha where the opaque frame is black (lossy codecs)
     double alphaPsnr;     // dB, the alpha plane against the opaque frame's brightness
 };
+void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordTransparent : public ::testing::TestWithParam<AlphaCase> {};
 
@@ -553,6 +562,7 @@ struct FaultCase {
     std::string setting;  // for the fault shim
     const char* message;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordFault : public ::testing::TestWithParam<FaultCase> {};
 
@@ -560,7 +570,11 @@ TEST_P(RecordFault, EndsWithAMessageAndNothingLeft) {
     ScratchDir scratch;
     copySample(scratch.path());
     support::Launch launch = recorder(scratch.path(), {"--size", "320x180", "--ticks-per-frame", "500", "--to", "5000"});
-    launch.env = {std::string("LD_PRELOAD=") + TOLVAREN_FAULT_SHIM, GetParam().setting};
+    // LD_PRELOAD splits at blanks, which the build's path may hold: the shim
+    // by its name alone, found in its folder.
+    const fs::path shim = TOLVAREN_FAULT_SHIM;
+    launch.env = {"LD_PRELOAD=" + shim.filename().string(), "LD_LIBRARY_PATH=" + shim.parent_path().string(),
+                  GetParam().setting};
     expectFailedCleanly(support::runToEnd(launch, 60s), scratch.path(), GetParam().message);
 }
 
@@ -633,6 +647,7 @@ struct InterruptCase {
     int signal;
     const char* out;
 };
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordInterrupted : public ::testing::TestWithParam<InterruptCase> {};
 
