@@ -12,6 +12,7 @@
 #   package   the Debian package and its checks
 #   windows   the Windows build (MinGW-w64) and its tests under Wine
 #   record    the video recorder (FFmpeg's libraries)
+#   release   the release command, and the test stages that copy or clone the tree (git)
 #   freeglut-source  freeglut's source from Debian's source package
 #   web       the crawl for web browsers (Emscripten) and its zip
 #   web-test  the web build's tests in headless Chromium
@@ -26,6 +27,7 @@ declare -A lists=(
   [tools]="libpng-dev libgif-dev xvfb libgl1-mesa-dri"
   [package]="dpkg-dev file lintian"
   [windows]="g++-mingw-w64-x86-64-posix wine64 cmake make zip"
+  [release]="git"
   [freeglut-source]="dpkg-dev"
   [web]="emscripten nodejs cmake make zip"
   [web-test]="libgtest-dev chromium chromium-driver python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"

@@ -9,6 +9,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/checks.sh reproducible
+scripts/deps.sh release
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

@@ -21,10 +21,11 @@ failed_stages=()
 
 # stage NAME COMMAND...: one stage, its output shown and kept for the tally.
 stage() {
-  local name=$1; shift
+  local name=$1 start=$SECONDS; shift
   echo "==== $name"
   "$@" 2>&1 | tee -a "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || failed_stages+=("$name")
+  echo "==== $name: $((SECONDS - start)) s"
 }
 
 suite() { scripts/build.sh dev && scripts/with-xvfb.sh ctest --preset dev -j"$(nproc)"; }
