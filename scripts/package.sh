@@ -6,6 +6,7 @@
 #   sudo apt install ./build-package/tolvaren-scroller_VERSION_amd64.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/utf8-locale.sh
 scripts/build.sh package
 rm -f build-package/*.deb
 (cd build-package && cpack -G DEB >/dev/null)

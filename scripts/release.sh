@@ -13,6 +13,7 @@
 # a version in CMakeLists.txt that the changelog's top entry does not name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/utf8-locale.sh
 
 allow_uncommitted=0
 dist=dist

@@ -28,6 +28,7 @@ clone_to() {
 first=$PWD
 if [ -n "$(git status --porcelain)" ]; then
   echo "reproducible: the tree has uncommitted changes: both builds are clones of $(git rev-parse --short HEAD)"
+  git status --short | head -n 10
   first="$scratch/first place"
   check "a clone of the commit" clone_to "$first"
 fi

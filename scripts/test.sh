@@ -14,6 +14,7 @@
 # non-zero when any did.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/utf8-locale.sh
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

@@ -6,7 +6,5 @@
 # Wine server it then uses.
 #   scripts/wine-program.sh PROGRAM.exe [ARG...]
 root=$(cd "$(dirname "$0")/.." && pwd)
-# Wine reads file names in the locale's character set: with none set, a
-# path beyond ASCII (the checkout's own) cannot be opened.
-[ -n "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ] || export LANG=C.UTF-8
+. "$root/scripts/utf8-locale.sh"
 WINEPREFIX=$root/build-windows/wine-prefix WINEDEBUG=-all exec /usr/lib/wine/wine64 "$@"

@@ -13,9 +13,7 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 export WINEPREFIX=$root/build-windows/wine-prefix
 export WINEDEBUG=-all
-# Wine reads file names in the locale's character set: with none set, a
-# path beyond ASCII (the checkout's own) cannot be opened.
-[ -n "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ] || export LANG=C.UTF-8
+. "$root/scripts/utf8-locale.sh"
 # Wine's own command to start programs and to find the prefix' server.
 export WINE=$wine WINESERVER=$wineserver
 

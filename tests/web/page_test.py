@@ -32,6 +32,7 @@ from PIL import Image
 from selenium.webdriver.common.by import By
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 from browser import serve, start_browser  # noqa: E402
 SITE = os.environ["TOLVAREN_WEB_SITE"]
