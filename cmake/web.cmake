@@ -55,7 +55,7 @@ function(tolvaren_web_program target)
     -sEXIT_RUNTIME=1
     -sMIN_WEBGL_VERSION=1
     -sMAX_WEBGL_VERSION=1
-    -sDYNAMIC_EXECUTION=0            # no eval: the page runs under a strict content policy
+    -sDYNAMIC_EXECUTION=0            # no eval, so the site may be served under a strict content policy
     -sEXPORTED_RUNTIME_METHODS=FS
     -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenStop)
 
