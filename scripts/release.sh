@@ -27,8 +27,7 @@ while [ $# -gt 0 ]; do
 done
 
 scripts/deps.sh release
-version=$(sed -n 's/^project(tolvaren_scroller VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "release: no version in CMakeLists.txt's project()" >&2; exit 2; }
+version=$(scripts/version.sh) || exit 2
 if ! head -n 1 docs/changelog | grep -qF "tolvaren-scroller ($version) "; then
   echo "release: docs/changelog's top entry is not for $version: $(head -n 1 docs/changelog)" >&2
   exit 2

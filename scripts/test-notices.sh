@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 table=docs/notices/components.txt
-version=$(sed -n 's/^project(tolvaren_scroller VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+version=$(scripts/version.sh)
 
 build() { "$1" >"$scratch/$2.log" 2>&1 || { tail -n 30 "$scratch/$2.log"; return 1; }; }
 check "the Debian packages build" build scripts/package.sh package
@@ -94,8 +94,10 @@ done
 windows=$scratch/windows
 windows_zip=$PWD/build-windows/tolvaren-scroller-$version-windows-x86_64.zip
 check "the Windows zip holds LICENSE.txt and THIRD-PARTY-NOTICES.txt" unpack "$windows_zip" "$windows"
-check "... both with CR LF line ends, the licence the project's" \
-  bash -c "$(declare -f crlf_only same_licence); crlf_only '$windows/LICENSE.txt' '$windows/THIRD-PARTY-NOTICES.txt' && same_licence '$windows/LICENSE.txt'"
+windows_texts() {
+  crlf_only "$windows/LICENSE.txt" "$windows/THIRD-PARTY-NOTICES.txt" && same_licence "$windows/LICENSE.txt"
+}
+check "... both with CR LF line ends, the licence the project's" windows_texts
 mapfile -t windows_components < <(components_of build-windows/tolvaren-scroller.map)
 echo "notices: the .exe holds: ${windows_components[*]}"
 check "the Windows notices name every component the .exe holds" \

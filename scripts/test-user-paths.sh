@@ -19,8 +19,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 copy="$scratch/a folder – naïve/tolvaren scroller"
 
-# What the user's build/ holds: names, sizes and times of change.
-build_state() { [ -d build ] && find build -printf '%P %s %T@\n' | sort; }
+# What a tree's build/ holds (this one's by default): names, sizes and
+# times of change.
+build_state() { [ -d "${1:-.}/build" ] && find "${1:-.}/build" -printf '%P %s %T@\n' | sort; }
 user_build_before=$(build_state)
 
 # The tree as it stands, uncommitted changes too, without what is ignored.
@@ -50,9 +51,9 @@ only_the_program() {
 
 record_build() {
   local before after
-  before=$(cd "$copy" && find build -printf '%P %s %T@\n' | sort)
+  before=$(build_state "$copy")
   (cd "$copy" && scripts/build.sh record) >"$scratch/record.log" 2>&1 || { tail -n 30 "$scratch/record.log"; return 1; }
-  after=$(cd "$copy" && find build -printf '%P %s %T@\n' | sort)
+  after=$(build_state "$copy")
   [ -x "$copy/build-record/src/record/tolvaren-record" ] || { echo "no recorder in build-record/"; return 1; }
   [ "$before" = "$after" ] || { echo "the recorder's build changed build/"; return 1; }
 }

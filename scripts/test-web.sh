@@ -17,12 +17,7 @@ cd "$(dirname "$0")/.."
 out=$PWD/build-web
 jobs=$(nproc)
 
-# Runs a step with its output in a log, shown only when the step fails.
-quiet() {
-  local log=$1; shift
-  mkdir -p "$(dirname "$log")"
-  "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "test-web: failed: $*" >&2; return 1; }
-}
+. scripts/quiet.sh
 
 quiet "$out/logs/build-web.log" scripts/build-web.sh
 scripts/deps.sh web-test

@@ -17,12 +17,7 @@ jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
 # The prefix scripts/with-wine.sh uses, whatever the environment holds.
 export WINEPREFIX=$out/wine-prefix
 
-# Runs a step with its output in a log, shown only when the step fails.
-quiet() {
-  local log=$1; shift
-  mkdir -p "$(dirname "$log")"
-  "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "test-windows: failed: $*" >&2; return 1; }
-}
+. scripts/quiet.sh
 
 # The tests that start the program: its process before any window, and its
 # window. They run from the developers' build.
