@@ -4,6 +4,9 @@
 - the site's weight: each file, and the page's files gzipped;
 - the time from the page's load to its first drawn frame on loopback
   (the program's "tolvaren-first-frame" mark), median of several loads;
+- the page's pace: ticks and frames a second at the browser's own 60 Hz
+  and uncapped (no vertical sync, no frame-rate limit: as a fast screen),
+  at the default rate of 60 ticks a second and at ?rate=frame;
 - frames a second uncapped (no vertical sync, no frame-rate limit) in
   headless Chromium with software GL, at 3, 40 and 200 rows of 60
   characters, from the start of the crawl, beside the desktop program's own
@@ -33,7 +36,7 @@ SMOKE = "--smoke" in sys.argv[1:]
 LOADS = 1 if SMOKE else 7          # page loads for the first-frame median
 SECONDS = 0.5 if SMOKE else 4.0    # of frames counted per figure
 ROWS = (3, 40, 200)
-PAGE_FILES = ("index.html", "page.js", "tolvaren-scroller.js", "tolvaren-scroller.wasm")
+PAGE_FILES = ("index.html", "page.css", "page.js", "tolvaren-scroller.js")
 
 WORDS = ("Slow yellow letters drift back over the plain towards a quiet horizon, "
          "and every line that rises fades before the next one comes. ")
@@ -93,19 +96,38 @@ def first_frame(base):
           % (LOADS, statistics.median(times), min(times), max(times)))
 
 
-def page_fps(driver, base, rows):
-    driver.get(base + "index.html?captions=rows-%d.txt" % rows)
-    count = lambda: driver.execute_script("return window.tolvaren.frames()")
+def page_rates(driver, address):
+    """Ticks and frames a second of the page at `address`."""
+    driver.get(address)
+    count = lambda: driver.execute_script(
+        "return [window.tolvaren.ticks(), window.tolvaren.frames(), performance.now()]")
     deadline = time.monotonic() + 20
-    while count() < 5:
+    while count()[1] < 5:
         if time.monotonic() > deadline:
             raise RuntimeError("the page drew no frame")
         time.sleep(0.05)
     time.sleep(0.5)
-    f0, t0 = count(), time.monotonic()
+    t0, f0, ms0 = count()
     time.sleep(SECONDS)
-    f1, t1 = count(), time.monotonic()
-    return (f1 - f0) / (t1 - t0)
+    t1, f1, ms1 = count()
+    seconds = (ms1 - ms0) / 1000
+    return (t1 - t0) / seconds, (f1 - f0) / seconds
+
+
+def page_fps(driver, base, rows):
+    return page_rates(driver, base + "index.html?captions=rows-%d.txt" % rows)[1]
+
+
+def pace(base):
+    print("\n| screen | ?rate | ticks a second | frames a second |\n|---|---|---|---|")
+    for uncapped, screen in ((False, "60 Hz (the browser's own)"), (True, "uncapped (a fast screen)")):
+        driver = browser(uncapped)
+        try:
+            for query in ("", "?rate=frame"):
+                ticks, frames = page_rates(driver, base + "index.html" + query)
+                print("| %s | %s | %.1f | %.1f |" % (screen, query[6:] or "60 (default)", ticks, frames))
+        finally:
+            driver.quit()
 
 
 def desktop_fps(folder):
@@ -137,6 +159,7 @@ def main():
 
         weight()
         first_frame(base)
+        pace(base)
         driver = browser(uncapped=True)
         try:
             print("\n| rows | page in headless Chromium, frames a second | desktop program under Xvfb | page / desktop |\n|---|---|---|---|")

@@ -143,16 +143,24 @@ bool looksLikeUtf16(const CaptionTable& table) {
     return table.lineCount > 0 && ((first[0] == 0xFF && first[1] == 0xFE) || (first[0] == 0xFE && first[1] == 0xFF));
 }
 
-void loadCaptions(const char* fileName) {
-    if (readCaptionFile(fileName, captionTable)) {
-        if (looksLikeUtf16(captionTable))
-            std::fprintf(stderr, "tolvaren-scroller: %s looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
-                                 "the first letter shows: save it as ANSI or UTF-8\n", fileName);
-        return;
-    }
-    // Standard output is flushed by exit; the message has no line end after the name.
-    // It is a text stream, so on Windows the leading line end arrives as CR LF.
+void warnIfUtf16(const char* fileName, const CaptionTable& table) {
+    if (looksLikeUtf16(table))
+        std::fprintf(stderr, "tolvaren-scroller: %s looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
+                             "the first letter shows: save it as ANSI or UTF-8\n", fileName);
+}
+
+void writeOpenFailure(const char* fileName) {
+    // The message has no line end after the name. It is a text stream, so on
+    // Windows the leading line end arrives as CR LF.
     std::fputs("\nError opening file :", stdout);
     std::fputs(fileName, stdout);
-    std::exit(1);
+}
+
+void loadCaptions(const char* fileName) {
+    if (readCaptionFile(fileName, captionTable)) {
+        warnIfUtf16(fileName, captionTable);
+        return;
+    }
+    writeOpenFailure(fileName);
+    std::exit(1);  // exit's processing flushes standard output
 }

@@ -54,6 +54,14 @@ bool readCaptionFile(const char* fileName, CaptionTable& table);
 // first letter alone, since every other byte of it is a NUL.
 bool looksLikeUtf16(const CaptionTable& table);
 
+// One line on standard error when `table` looks like UTF-16 text.
+void warnIfUtf16(const char* fileName, const CaptionTable& table);
+
+// The open-failure message on standard output, as the program writes it
+// before it ends: a line feed, "Error opening file :" and the name, with no
+// line end after it.
+void writeOpenFailure(const char* fileName);
+
 // Fills captionTable from the named file, or writes the open-failure message
 // to standard output and ends the process with status 1. A file that looks
 // like UTF-16 crawls as it is, with one line about it on standard error.

@@ -1,13 +1,14 @@
-// Tolvaren scroller in a web browser: the program's own start-up, loader,
-// clock and drawing, with the browser's animation frames as the toolkit's
-// loop.
+// Tolvaren scroller in a web browser: the program's own loader, clock and
+// drawing, with the browser's animation frames as the toolkit's loop.
 //
-// The page puts the caption bytes into the working folder as captions.txt
-// (or not, when it could not get them) and starts the program with its
-// options. One animation frame is one tick and one drawn frame, so the
-// crawl moves at the screen's refresh, as on a desktop whose driver waits
-// for it, and rests while the page is hidden. The page's own controls take
-// the keys and clicks; the canvas, like the desktop window, takes none.
+// One program serves the page for its whole life, as one desktop window
+// would if it could take a new file: the page writes the caption bytes into
+// the working folder as captions.txt and asks the program to load them, and
+// the program's own loader reads them into its table. The crawl's clock
+// follows the time that has passed, by default 60 ticks a second, the pace
+// of a desktop that draws at 60 Hz, on a screen of any refresh rate; a frame
+// between two ticks shows the crawl between them. The page's own controls
+// take the keys and clicks; the canvas, like the desktop window, takes none.
 #include <GL/freeglut.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -22,6 +23,7 @@
 #include "captions/captions.h"
 #include "crawl/clock.h"
 #include "crawl/view.h"
+#include "crawl/visible_rows.h"
 #include "web/fixed_function.h"
 
 namespace {
@@ -32,19 +34,34 @@ constexpr int kWindowWidth = 800;   // CSS pixels, at first (the page's layout)
 constexpr int kWindowHeight = 400;  // CSS pixels, at first
 constexpr const char* kCanvas = "#canvas";
 
-// The page's options, as it hands them over:
+constexpr double kDefaultRate = 60.0;    // ticks a second: a desktop drawing at 60 Hz
+constexpr double kMaxFrameSeconds = 0.1; // a slower frame counts as this long: the crawl slows, never jumps
+// The strokes are as wide as on the desktop's first window where the stage
+// is as large, and in proportion elsewhere.
+constexpr double kStrokeStageWidth = 800.0;   // device pixels
+constexpr double kStrokeStageHeight = 400.0;  // device pixels
+
+// The page's options at start, as it hands them over:
 //   --from=DIGITS  start with the state after that many ticks
 //   --pause        hold the crawl at that state, drawing on
+//   --rate=N       N ticks a second (a positive number); --rate=0, one a frame
+//   --overlay      a transparent background, for a video overlay
 struct Options {
     std::uint64_t from = 0;
     bool pause = false;
+    double rate = kDefaultRate;
+    bool overlay = false;
 };
 
 struct Run {
-    double ticks = 0;   // ticks done since the start (a --from start not counted)
-    double frames = 0;  // frames drawn
+    double ticksDone = 0;  // ticks the clock has run (a start, a seek or a load not counted)
+    double frames = 0;     // frames drawn
+    double tick = 0;       // the crawl's tick within its cycle: its state is crawlStateAfter(tick)
+    double rate = kDefaultRate;  // ticks a second; 0: one tick an animation frame
+    double owed = 0;       // the part of a tick the time has run beyond `tick` [0, 1)
+    double lastTime = -1;  // when the last frame was drawn, in ms; negative: not yet
     bool paused = false;
-    int width = 0;      // the canvas in device pixels
+    int width = 0;         // the canvas in device pixels
     int height = 0;
 } run;
 
@@ -65,13 +82,23 @@ std::uint64_t ticksFromDigits(const char* digits) {
     return fits ? value : kCycleTicks + remainder;
 }
 
+// The same tick within the first cycle: after n + kCycleTicks ticks the
+// crawl is as after n, for n >= 1.
+std::uint64_t tickInCycle(std::uint64_t ticks) {
+    return ticks > kCycleTicks ? 1 + (ticks - 1) % kCycleTicks : ticks;
+}
+
 Options readOptions(int argc, char** argv) {
     Options options;
     constexpr const char kFrom[] = "--from=";
+    constexpr const char kRate[] = "--rate=";
     for (int k = 1; k < argc; ++k) {
         if (std::strncmp(argv[k], kFrom, sizeof kFrom - 1) == 0) options.from = ticksFromDigits(argv[k] + sizeof kFrom - 1);
+        else if (std::strncmp(argv[k], kRate, sizeof kRate - 1) == 0) options.rate = std::atof(argv[k] + sizeof kRate - 1);
         else if (std::strcmp(argv[k], "--pause") == 0) options.pause = true;
+        else if (std::strcmp(argv[k], "--overlay") == 0) options.overlay = true;
     }
+    if (!(options.rate >= 0.0)) options.rate = kDefaultRate;
     return options;
 }
 
@@ -80,54 +107,133 @@ Options readOptions(int argc, char** argv) {
 void fitCanvas() {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
-    const double scale = emscripten_get_device_pixel_ratio();
-    const int width = std::max(1, static_cast<int>(std::lround(cssWidth * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(cssHeight * scale)));
-    web::setPixelScale(static_cast<float>(scale));
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+    const int height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
     if (width == run.width && height == run.height) return;
     emscripten_set_canvas_element_size(kCanvas, width, height);
     run.width = width;
     run.height = height;
+    web::setPixelScale(static_cast<float>(std::min(width / kStrokeStageWidth, height / kStrokeStageHeight)));
     reshapeView(width, height);
+}
+
+void stepTick() {
+    advanceCrawl(crawlState);
+    ++run.ticksDone;
+    // Past a whole cycle the crawl is where it was one tick in.
+    run.tick = run.tick >= static_cast<double>(kCycleTicks) ? 1 : run.tick + 1;
+}
+
+// The ticks the time since the last frame asks for; at most a bounded
+// number, so a slow or resting page slows the crawl instead of jumping it.
+void advanceByTime(double now) {
+    if (run.rate <= 0) {
+        stepTick();
+        return;
+    }
+    const double seconds = run.lastTime < 0 ? 0 : std::clamp((now - run.lastTime) / 1000.0, 0.0, kMaxFrameSeconds);
+    run.owed += seconds * run.rate;
+    while (run.owed >= 1) {
+        stepTick();
+        run.owed -= 1;
+    }
+}
+
+// Draws the crawl at its tick, or, part of the way to the next tick, with
+// the plane that part of the way there: the row colours follow the
+// position, so they are in between too. The tick that restarts the crawl
+// is not drawn in between.
+void drawFrame() {
+    const CrawlState atTick = crawlState;
+    if (run.owed > 0) {
+        CrawlState next = atTick;
+        advanceCrawl(next);
+        if (next.position <= atTick.position) {
+            const double step = static_cast<double>(next.position) - static_cast<double>(atTick.position);
+            crawlState.position = static_cast<float>(static_cast<double>(atTick.position) + step * run.owed);
+        }
+    }
+    displayFrame();
+    crawlState = atTick;
 }
 
 // For anyone timing the page: a mark in the browser's performance timeline.
 EM_JS(void, markFirstFrame, (), { performance.mark('tolvaren-first-frame'); });
 
-// One animation frame: one tick, unless held, and one frame.
+// One animation frame: the ticks its time asks for, unless held, and one frame.
 void animationFrame() {
     fitCanvas();
-    if (!run.paused) {
-        idleStep();
-        ++run.ticks;
-    }
-    displayFrame();
+    const double now = emscripten_get_now();
+    if (!run.paused) advanceByTime(now);
+    run.lastTime = now;
+    drawFrame();
     if (++run.frames == 1) markFirstFrame();
+}
+
+void seek(std::uint64_t ticks) {
+    const std::uint64_t tick = tickInCycle(ticks);
+    crawlState = crawlStateAfter(tick);
+    run.tick = static_cast<double>(tick);
+    run.owed = 0;
 }
 
 }  // namespace
 
+// What the page asks of the program. Ticks cross as doubles: every tick of
+// a cycle is a whole number well within their exact range.
 extern "C" {
-EMSCRIPTEN_KEEPALIVE double tolvarenTicks() { return run.ticks; }
+EMSCRIPTEN_KEEPALIVE double tolvarenTicks() { return run.ticksDone; }
 EMSCRIPTEN_KEEPALIVE double tolvarenFrames() { return run.frames; }
-// Ends the run, before the page starts the crawl anew, as closing the
-// window ends the desktop program: through exit, whose processing also
-// takes the toolkit's listeners off the page.
-EMSCRIPTEN_KEEPALIVE void tolvarenStop() {
-    emscripten_cancel_main_loop();
-    std::exit(0);
+EMSCRIPTEN_KEEPALIVE double tolvarenTick() { return run.tick; }
+EMSCRIPTEN_KEEPALIVE int tolvarenPaused() { return run.paused ? 1 : 0; }
+
+// Reads captions.txt from the working folder into the table with the
+// program's own loader, and sets the crawl to tick `tick`, or leaves it
+// where it is when `tick` is negative. A file that cannot be opened gets the
+// program's open-failure message and leaves an empty table: a black crawl,
+// ready for the next file. Returns 1 when the file was read, else 0.
+EMSCRIPTEN_KEEPALIVE int tolvarenLoad(double tick) {
+    const bool read = readCaptionFile(kCaptionFile, captionTable);
+    if (read) {
+        warnIfUtf16(kCaptionFile, captionTable);
+    } else {
+        captionTable = CaptionTable{};
+        writeOpenFailure(kCaptionFile);
+        std::fflush(stdout);  // the message has no line end to send it on its way
+    }
+    if (tick >= 0) seek(static_cast<std::uint64_t>(tick));
+    return read ? 1 : 0;
+}
+
+// The tick from which nothing of the loaded text lights any more: the end
+// of the crawl's life, before the window stays black until the restart.
+EMSCRIPTEN_KEEPALIVE double tolvarenEndTick() { return static_cast<double>(crawlEndTick(captionTable)); }
+
+EMSCRIPTEN_KEEPALIVE void tolvarenSeek(double tick) { seek(tick > 0 ? static_cast<std::uint64_t>(tick) : 0); }
+
+// Holding shows a whole tick, exactly.
+EMSCRIPTEN_KEEPALIVE void tolvarenSetPaused(int paused) {
+    run.paused = paused != 0;
+    run.owed = 0;
+}
+
+// Ticks a second; 0 for one tick an animation frame.
+EMSCRIPTEN_KEEPALIVE void tolvarenSetRate(double rate) {
+    run.rate = rate > 0 ? rate : 0;
+    run.owed = 0;
 }
 }
 
 int main(int argc, char** argv) {
     const Options options = readOptions(argc, argv);
-    loadCaptions(kCaptionFile);
 
     char programName[] = "tolvaren-scroller";
     char* toolkitArgs[] = {programName, nullptr};
     int toolkitArgCount = 1;
     glutInit(&toolkitArgCount, toolkitArgs);
-    glutInitDisplayMode(kCrawlDisplayMode);
+    // An overlay's canvas has an alpha channel for the page behind it to show through.
+    glutInitDisplayMode(kCrawlDisplayMode | (options.overlay ? GLUT_ALPHA : 0u));
     glutInitWindowSize(kWindowWidth, kWindowHeight);
     // The toolkit's window is the page's canvas; without WebGL there is none.
     if (glutCreateWindow(kWindowTitle) == 0) {
@@ -135,9 +241,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     setUpCrawlGraphics();
+    if (options.overlay) web::setAlphaMode(web::AlphaMode::premultiplied);
 
-    crawlState = crawlStateAfter(options.from);
+    tolvarenLoad(0);
+    seek(options.from);
     run.paused = options.pause;
+    run.rate = options.rate;
     // The browser's timing: one call per animation frame. Does not return.
     emscripten_set_main_loop(animationFrame, 0, 1);
     return 0;

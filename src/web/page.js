@@ -1,11 +1,12 @@
-// The page around the crawl: where the caption bytes come from, the
-// console pane, the page's own buttons and keys, and window.tolvaren.
+// The page around the crawl: where the caption bytes come from, the text
+// box, the controls, the program's output pane, and window.tolvaren.
 //
-// Each caption file is one run of the program, as on the desktop: a fresh
-// instance of it, started with the file in its working folder as
-// captions.txt, or with no such file when the page could not get one (the
-// program then prints its open-failure message and ends). The bytes reach
-// the program as they are; nothing on the way decodes them as text.
+// One program runs for the page's life. Each new text (typed, picked,
+// dropped, a link, ?captions=) is written into its working folder as
+// captions.txt and loaded by the program's own loader; a text that cannot
+// be had is loaded as a file that cannot be opened. The bytes reach the
+// program as they are; nothing on the way decodes them, and the text box
+// shows what they say as text.
 'use strict';
 
 (() => {
@@ -13,92 +14,195 @@
   const kMaxFileBytes = 16 * 1024 * 1024;   // the page holds the whole file in memory
   const kMaxLinkLength = 32 * 1024;         // characters of a link, fragment included
   const kFragment = '#c=';                  // then deflate-raw, base64url without padding
+  const kTypingPause = 300;                 // ms after the last key before the crawl follows the box
+  const kDefaultRate = 60;                  // ticks a second, as a desktop drawing at 60 Hz
+  const kMinRate = 1, kMaxRate = 6000;      // what ?rate= takes
+  const kStepSeconds = 5;                   // Left and Right
+  const kControlsRest = 2500;               // ms without the pointer moving before full screen hides them
 
-  const stage = document.getElementById('stage');
-  const pane = document.getElementById('console');
-  const fileInput = document.getElementById('file');
+  const params = new URLSearchParams(location.search);
+  const root = document.documentElement;
+  const overlay = params.has('overlay');
+  if (overlay) root.classList.add('overlay');
+  if (params.has('fill')) root.classList.add('fill');
 
-  let run = null;        // the program now running: {id, module, bytes}
-  let runCount = 0;
-  let asked = 0;         // the latest request for captions: a slower, older one gives way
+  const element = (id) => document.getElementById(id);
+  const player = element('player');
+  const stage = element('stage');
+  const box = element('text');
+  const boxNote = element('text-note');
+  const pane = element('console');
+  const output = element('output');
+  const playButton = element('play');
+  const seekBar = element('seek');
+  const timeText = element('time');
+  const speedChoice = element('speed');
+  const fileInput = element('file');
+  const linkBox = element('link-box');
+  const linkField = element('link');
+  const sampleText = box.defaultValue;       // the sample captions, built into the page
 
-  // --- The console pane -------------------------------------------------
+  let program = null;     // the running program, once started
+  let text = null;        // the bytes the crawl shows, or null when it shows none
+  let asked = 0;          // the latest request for a text: a slower, older one gives way
+  let runOutput = null;   // where the current run's program output goes
+  let rate = kDefaultRate;  // ticks a second at 1x; 0: one tick an animation frame
+  let endTick = 0;        // the tick from which nothing of the text lights
 
-  // One span per run holds what the program writes, exactly, both streams
-  // in the order written; the page's own notes are lines of their own.
-  function programOutput(id) {
-    const span = document.createElement('span');
-    span.className = 'program';
-    pane.appendChild(span);
-    const decoder = new TextDecoder();  // for the eye only: the bytes themselves went to the program
-    return (code) => {
-      if (code === null || run === null || run.id !== id) return;
-      span.textContent += decoder.decode(new Uint8Array([code & 0xff]), {stream: true});
-      pane.scrollTop = pane.scrollHeight;
-    };
+  // --- The output pane -------------------------------------------------------
+
+  // Each run (one text loaded) starts the pane afresh; it shows only when it
+  // has something to say. In an overlay nothing is shown: notes go to the
+  // browser's console.
+  function freshPane() {
+    pane.textContent = '';
+    runOutput = null;
+    output.hidden = true;
   }
 
-  function note(text) {
-    const line = document.createElement('span');
-    line.className = 'note';
-    line.textContent = text;
-    pane.appendChild(line);
+  function show(node) {
+    pane.appendChild(node);
+    output.hidden = overlay;
     pane.scrollTop = pane.scrollHeight;
   }
 
-  // --- Runs of the program ------------------------------------------------
+  function note(message) {
+    if (overlay) console.info(message);
+    const line = document.createElement('span');
+    line.className = 'note';
+    line.textContent = message;
+    show(line);
+  }
 
-  function startOptions() {
-    const params = new URLSearchParams(location.search);
+  // What the program writes, exactly, both streams in the order written.
+  const decoder = new TextDecoder();  // for the eye only: the bytes themselves went to the program
+  function programByte(code) {
+    if (code === null) return;
+    if (runOutput === null) {
+      runOutput = document.createElement('span');
+      runOutput.className = 'program';
+      show(runOutput);
+    }
+    runOutput.textContent += decoder.decode(new Uint8Array([code & 0xff]), {stream: true});
+  }
+
+  // --- The program -------------------------------------------------------------
+
+  function startArguments(notes) {
     const args = [];
     if (params.has('from')) {
       const from = params.get('from');
       if (/^[0-9]+$/.test(from)) args.push('--from=' + from);
-      else note(`?from=${from} is not a whole number of ticks: starting from tick 0.`);
+      else notes.push(`?from=${from} is not a whole number of ticks: starting from tick 0.`);
     }
+    if (params.has('rate')) {
+      const given = params.get('rate');
+      const value = Number(given);
+      if (given === 'frame') rate = 0;
+      else if (/^[0-9]+(\.[0-9]+)?$/.test(given) && value >= kMinRate && value <= kMaxRate) rate = value;
+      else notes.push(`?rate=${given} is not a rate from ${kMinRate} to ${kMaxRate} ticks a second, nor "frame": ` +
+                      `${kDefaultRate} ticks a second.`);
+    }
+    args.push('--rate=' + rate);
     if (params.has('pause')) args.push('--pause');
+    else if (!overlay && matchMedia('(prefers-reduced-motion: reduce)').matches) {
+      args.push('--pause');
+      notes.push('Paused, as your system asks for reduced motion: press Play to start the crawl.');
+    }
+    if (overlay) args.push('--overlay');
     return args;
   }
 
-  function stopRun() {
-    if (run === null) return;
-    const old = run;
-    run = null;
-    if (old.module) {
-      try { old.module._tolvarenStop(); } catch (e) { /* it has ended already */ }
-    }
-    const canvas = document.getElementById('canvas');
-    const gl = canvas.getContext('webgl');
-    const lose = gl && gl.getExtension('WEBGL_lose_context');
-    if (lose) lose.loseContext();
-    // A fresh canvas for the next run: a lost context cannot be had back.
-    const fresh = document.createElement('canvas');
-    fresh.id = 'canvas';
-    stage.replaceChild(fresh, canvas);
+  const startNotes = [];  // shown with the first text loaded
+  const started = createTolvarenScroller({
+    canvas: element('canvas'),
+    arguments: startArguments(startNotes),
+    preRun: [(module) => module.FS.init(null, programByte, programByte)],
+    onExit: (status) => note(`The program ended with status ${status}: no crawl.`),
+  }).then((module) => {
+    program = module;
+    return module;
+  });
+
+  // Loads `bytes` (null: no file) into the program, at tick `tick` (negative:
+  // where the crawl is), in a fresh pane that shows `notes` first.
+  function load(bytes, tick, notes) {
+    freshPane();
+    for (const message of [...startNotes.splice(0), ...notes]) note(message);
+    const FS = program.FS;
+    if (bytes !== null) FS.writeFile(kCaptionFile, bytes);
+    else if (FS.analyzePath(kCaptionFile).exists) FS.unlink(kCaptionFile);
+    const read = program._tolvarenLoad(tick) === 1;
+    text = read ? bytes : null;
+    if (!read) note('The caption file could not be read: no crawl.');
+    endTick = program._tolvarenEndTick();
+    seekBar.max = String(endTick);
+    showMoment();
   }
 
-  // Starts the program on `bytes` (a Uint8Array), or with no caption file
-  // when bytes is null.
-  function startRun(bytes) {
-    stopRun();
-    const id = ++runCount;
-    const out = programOutput(id);
-    run = {id, module: null, bytes};
-    createTolvarenScroller({
-      canvas: document.getElementById('canvas'),
-      arguments: startOptions(),
-      preRun: [(module) => {
-        module.FS.init(null, out, out);
-        if (bytes !== null) module.FS.writeFile(kCaptionFile, bytes);
-      }],
-      onExit: (status) => {
-        if (run !== null && run.id === id) note(`The program ended with status ${status}: no crawl.`);
-      },
-    }).then((module) => {
-      if (run !== null && run.id === id) run.module = module;
-      else module._tolvarenStop();
-    }, (error) => note(`The program could not start: ${error}`));
+  // Asks for a text: `get(notes)` gives its bytes (null: none to be had) or
+  // throws an error whose message says why there is none. The latest
+  // request wins; nothing here ends in an unhandled rejection.
+  async function request(get, {tick = 0, fill = true} = {}) {
+    const id = ++asked;
+    const notes = [];
+    let bytes = null;
+    let failure = null;
+    try {
+      bytes = await get(notes);
+    } catch (e) {
+      failure = e;
+    }
+    try {
+      await started;
+    } catch (e) {
+      return;  // said once, where the start fails
+    }
+    if (id !== asked) return;
+    if (failure !== null) {
+      notes.push(`${failure.message}: no crawl.`);
+      load(new Uint8Array(0), tick, notes);
+      text = null;
+      if (fill) fillBox(new Uint8Array(0));
+      return;
+    }
+    load(bytes, tick, notes);
+    if (fill) fillBox(bytes === null ? new Uint8Array(0) : bytes);
   }
+
+  // --- The text box ------------------------------------------------------------
+
+  // The box shows the bytes as UTF-8 text. Bytes it cannot show as they are
+  // (not UTF-8, or a NUL, SUB or CR, which a text box keeps apart or drops)
+  // still crawl as they are, and the box says so until it is edited.
+  function fillBox(bytes) {
+    let shown;
+    let exact = true;
+    try {
+      shown = new TextDecoder('utf-8', {fatal: true, ignoreBOM: true}).decode(bytes);
+      exact = !/[\0\x1a\r]/.test(shown);
+    } catch (e) {
+      shown = new TextDecoder('utf-8', {ignoreBOM: true}).decode(bytes);
+      exact = false;
+    }
+    box.value = shown;
+    boxNote.hidden = exact;
+    boxNote.textContent = exact ? '' :
+      'This text holds bytes that are not plain UTF-8 text (such as NUL, SUB, CR or bytes of another encoding): ' +
+      'the crawl shows them as they are, the box only approximately. Editing the box crawls its text instead.';
+  }
+
+  let typing = 0;
+  box.addEventListener('input', () => {
+    boxNote.hidden = true;
+    clearTimeout(typing);
+    typing = setTimeout(() => {
+      // The address no longer tells what crawls.
+      if (location.hash) history.replaceState(null, '', location.pathname + location.search);
+      const bytes = new TextEncoder().encode(box.value);
+      request(async () => bytes, {tick: -1, fill: false});
+    }, kTypingPause);
+  });
 
   // --- Where the caption bytes come from ---------------------------------
 
@@ -112,7 +216,7 @@
       if (done) break;
       size += value.length;
       if (size > kMaxFileBytes) {
-        reader.cancel();
+        reader.cancel().catch(() => {});
         throw new RangeError(`${what} is larger than 16 MiB, more than the page takes`);
       }
       parts.push(value);
@@ -123,33 +227,36 @@
     return bytes;
   }
 
+  const fromDisk = location.protocol === 'file:';
+  const diskNote = 'A file beside the page cannot be read from the disk: open it, drop it here or paste its text.';
+
   // The caption file from a URL, or null when it cannot be had (missing,
   // refused, a network error, a folder), as a file that cannot be opened.
-  async function fetchCaptions(address) {
+  async function fetchCaptions(address, notes) {
     let url;
     try {
       url = new URL(address, location.href);
     } catch (e) {
-      note(`${address} is not a web address.`);
+      notes.push(`${address} is not a web address.`);
       return null;
     }
-    if (url.protocol !== 'http:' && url.protocol !== 'https:') {
-      note(`${address}: only http and https addresses are read.`);
+    if (url.protocol !== 'http:' && url.protocol !== 'https:' && !(fromDisk && url.protocol === 'file:')) {
+      notes.push(`${address}: only http and https addresses are read.`);
       return null;
     }
     let response;
     try {
       response = await fetch(url, {credentials: 'same-origin'});
     } catch (e) {
-      note(`${url.href} could not be fetched: ${e.message}`);
+      notes.push(url.protocol === 'file:' ? diskNote : `${url.href} could not be fetched: ${e.message}`);
       return null;
     }
-    if (!response.ok) {
-      note(`${url.href}: ${response.status} ${response.statusText}`.trim());
+    if (!response.ok && url.protocol !== 'file:') {
+      notes.push(`${url.href}: ${response.status} ${response.statusText}`.trim());
       return null;
     }
-    if (new URL(response.url).pathname.endsWith('/')) {
-      note(`${response.url} is a folder, not a file.`);
+    if (new URL(response.url || url.href).pathname.endsWith('/')) {
+      notes.push(`${response.url} is a folder, not a file.`);
       return null;
     }
     const length = Number(response.headers.get('Content-Length'));
@@ -163,9 +270,9 @@
     return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
 
-  function fromBase64url(text) {
-    if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) throw new SyntaxError('not base64url');
-    const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+  function fromBase64url(code) {
+    if (!/^[A-Za-z0-9_-]*$/.test(code) || code.length % 4 === 1) throw new SyntaxError('not base64url');
+    const binary = atob(code.replace(/-/g, '+').replace(/_/g, '/'));
     return Uint8Array.from(binary, (c) => c.charCodeAt(0));
   }
 
@@ -174,107 +281,214 @@
     return new Uint8Array(await new Response(stream).arrayBuffer());
   }
 
-  async function inflated(bytes) {
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    return readAll(stream, 'The text of this link');
-  }
-
   // The caption bytes a #c= fragment carries.
   async function fragmentCaptions(fragment) {
+    if (typeof DecompressionStream !== 'function') {
+      throw new Error('This browser cannot read the text a link carries (it has no DecompressionStream)');
+    }
+    let stream;
     try {
-      return await inflated(fromBase64url(fragment.slice(kFragment.length)));
+      const packed = fromBase64url(fragment.slice(kFragment.length));
+      stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+      return await readAll(stream, 'The text of this link');
     } catch (e) {
       if (e instanceof RangeError) throw e;
-      throw new RangeError('The text in this link cannot be read: the link is damaged or cut short');
+      throw new Error('The text in this link cannot be read: the link is damaged or cut short');
     }
   }
 
-  // Starts the crawl from what the address names: the fragment's text, the
-  // ?captions= file, or captions.txt beside the page.
-  async function startFromAddress() {
-    const request = ++asked;
-    try {
-      let bytes;
-      if (location.hash.startsWith(kFragment)) {
-        bytes = await fragmentCaptions(location.hash);
-      } else {
-        const address = new URLSearchParams(location.search).get('captions');
-        bytes = await fetchCaptions(address === null ? kCaptionFile : address);
-      }
-      if (request === asked) startRun(bytes);
-    } catch (e) {
-      if (request !== asked) return;
-      stopRun();
-      note(`${e.message}: no crawl.`);
-    }
+  // The text the address names: the fragment's, the ?captions= file's, or
+  // captions.txt beside the page (on the disk, where it cannot be read, the
+  // sample built into the page).
+  function addressCaptions(notes) {
+    if (location.hash.startsWith(kFragment)) return fragmentCaptions(location.hash);
+    const address = params.get('captions');
+    if (address !== null) return fetchCaptions(address, notes);
+    return fetchCaptions(kCaptionFile, []).then((bytes) => {
+      if (bytes !== null || !fromDisk) return bytes;
+      notes.push(diskNote.replace(/:.*/, ': showing the sample text.'));
+      return new TextEncoder().encode(sampleText);
+    });
   }
 
-  async function startFromFile(file) {
-    const request = ++asked;
+  function openFile(file) {
+    // A refused file leaves whatever is loading or crawling as it is.
     if (file.size > kMaxFileBytes) {
       note(`${file.name} is larger than 16 MiB, more than the page takes: not opened.`);
       return;
     }
-    try {
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      if (request !== asked) return;
+    request(async () => {
+      const bytes = new Uint8Array(await file.arrayBuffer().catch((e) => {
+        throw new Error(`${file.name} could not be read: ${e.message}`);
+      }));
       // The address no longer tells what crawls.
       if (location.hash) history.replaceState(null, '', location.pathname + location.search);
-      startRun(bytes);
-    } catch (e) {
-      note(`${file.name} could not be read: ${e.message}`);
-    }
+      return bytes;
+    });
   }
 
-  async function copyLink() {
-    if (run === null || run.bytes === null) {
-      note('No caption text to put in a link.');
-      return;
+  // --- Links -------------------------------------------------------------------
+
+  // The link to this text, at this pace and, when asked, this moment.
+  async function makeLink() {
+    if (text === null) throw new Error('No caption text to put in a link');
+    if (typeof CompressionStream !== 'function') {
+      throw new Error('This browser cannot make links (it has no CompressionStream)');
     }
-    const params = new URLSearchParams(location.search);
-    params.delete('captions');
-    const query = params.toString();
-    let code;
-    try {
-      code = base64url(await deflated(run.bytes));
-    } catch (e) {
-      note(`This browser cannot make links (${e.message}).`);
-      return;
-    }
-    const link = location.origin + location.pathname + (query ? '?' + query : '') + kFragment + code;
+    const query = new URLSearchParams(location.search);
+    for (const name of ['captions', 'from', 'pause', 'rate']) query.delete(name);
+    const pace = rate === 0 ? 'frame' : rate * Number(speedChoice.value);
+    if (pace !== kDefaultRate) query.set('rate', String(pace));
+    if (element('copy-from').checked) query.set('from', String(program._tolvarenTick()));
+    const url = new URL(location.href);
+    url.search = query.toString();
+    url.hash = kFragment.slice(1) + base64url(await deflated(text));
+    const link = url.href;
     if (link.length > kMaxLinkLength) {
-      note(`A link with this text would be ${link.length} characters long, more than the 32 KB a link may have: nothing copied.`);
-      return;
+      throw new Error(`A link with this text would be ${link.length} characters long, more than the ` +
+                      `${kMaxLinkLength} (32 KB) a link may have: nothing copied`);
     }
-    history.replaceState(null, '', link);
-    try {
-      await navigator.clipboard.writeText(link);
-      note('Link copied: it carries the text itself.');
-    } catch (e) {
-      note('The browser did not let the page copy the link; it is in the address bar.');
-    }
+    return link;
   }
 
-  // --- The page's controls ------------------------------------------------
+  function offerLink(link, why) {
+    linkField.value = link;
+    linkBox.hidden = false;
+    linkField.focus();
+    linkField.select();
+    note(`${why}: the link is in the field beside Copy link, selected, to copy by hand.`);
+  }
+
+  // The clipboard write starts inside the click, as every engine requires,
+  // with the link still to come; where there is no clipboard (a plain-http
+  // page), the link is offered in a field.
+  function copyLink() {
+    linkBox.hidden = true;
+    const link = makeLink();
+    link.then((address) => history.replaceState(null, '', address), () => {});
+    const clipboard = window.isSecureContext ? navigator.clipboard : undefined;
+    let written;
+    if (clipboard && typeof ClipboardItem === 'function' && clipboard.write) {
+      const item = new ClipboardItem({'text/plain': link.then((address) => new Blob([address], {type: 'text/plain'}))});
+      written = clipboard.write([item]);
+    } else if (clipboard && clipboard.writeText) {
+      written = link.then((address) => clipboard.writeText(address));
+    } else {
+      written = Promise.reject(new Error('no clipboard'));
+    }
+    written.then(() => note('Link copied: it carries the text itself.'), () => {
+      link.then((address) => offerLink(address, clipboard ? 'The browser did not let the page copy the link'
+                                                           : 'This page has no clipboard (it is not served securely)'),
+                (e) => note(`${e.message}.`));
+    });
+  }
+
+  // --- The controls ------------------------------------------------------------
+
+  function ticksPerSecond() { return rate === 0 ? kDefaultRate : rate; }
+
+  function clock(tick) {
+    const seconds = Math.floor(tick / ticksPerSecond());
+    const minutes = Math.floor(seconds / 60);
+    return `${minutes}:${String(seconds % 60).padStart(2, '0')}`;
+  }
+
+  // The seek bar and the time follow the crawl, unless held by the pointer.
+  let holding = false;
+  function showMoment() {
+    if (program === null) return;
+    const tick = program._tolvarenTick();
+    if (!holding) seekBar.value = String(Math.min(tick, endTick));
+    const now = `${clock(tick)} / ${clock(endTick)}`;
+    if (timeText.textContent !== now) {
+      timeText.textContent = now;
+      seekBar.setAttribute('aria-valuetext', clock(tick));
+    }
+    const label = program._tolvarenPaused() === 1 ? 'Play' : 'Pause';
+    if (playButton.textContent !== label) playButton.textContent = label;
+  }
+  function followCrawl() {
+    showMoment();
+    requestAnimationFrame(followCrawl);
+  }
+  requestAnimationFrame(followCrawl);
+
+  function togglePlay() {
+    if (program === null) return;
+    program._tolvarenSetPaused(program._tolvarenPaused() === 1 ? 0 : 1);
+    showMoment();
+  }
+
+  function seekTo(tick) {
+    if (program === null) return;
+    program._tolvarenSeek(Math.max(0, Math.round(tick)));
+    showMoment();
+  }
+
+  function setSpeed() {
+    if (program !== null && rate !== 0) program._tolvarenSetRate(rate * Number(speedChoice.value));
+  }
 
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen().catch((e) => note(`No full screen: ${e.message}`));
+    const exit = document.exitFullscreen || document.webkitExitFullscreen;
+    const enter = player.requestFullscreen || player.webkitRequestFullscreen;
+    if (document.fullscreenElement || document.webkitFullscreenElement) exit.call(document);
+    else if (enter) Promise.resolve(enter.call(player)).catch((e) => note(`No full screen: ${e.message}`));
+    else note('This browser shows no page element full screen.');
   }
 
-  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
-  document.getElementById('open').addEventListener('click', () => fileInput.click());
-  document.getElementById('copy-link').addEventListener('click', copyLink);
+  // In full screen the controls rest out of sight while the pointer does.
+  let resting = 0;
+  function wake() {
+    player.classList.remove('idle');
+    clearTimeout(resting);
+    resting = setTimeout(() => {
+      if (!player.contains(document.activeElement) || document.activeElement === document.body) {
+        player.classList.add('idle');
+      }
+    }, kControlsRest);
+  }
+
+  // Keys for the whole page, but not while typing into a field.
+  function onKey(event) {
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const target = event.target;
+    const typingInto = target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement ||
+                       (target instanceof HTMLInputElement && target.type !== 'range' && target.type !== 'checkbox');
+    if (typingInto) return;
+    const step = kStepSeconds * ticksPerSecond();
+    const actions = {
+      // A button or a check box takes its own Space.
+      ' ': () => (target instanceof HTMLButtonElement || target.type === 'checkbox' ? false : togglePlay()),
+      'ArrowLeft': () => seekTo(program._tolvarenTick() - step),
+      'ArrowRight': () => seekTo(program._tolvarenTick() + step),
+      'Home': () => seekTo(0),
+      'f': toggleFullscreen,
+      'F': toggleFullscreen,
+    };
+    const action = actions[event.key];
+    if (action === undefined || program === null) return;
+    if (action() === false) return;
+    event.preventDefault();
+    wake();
+  }
+
+  playButton.addEventListener('click', togglePlay);
+  seekBar.addEventListener('pointerdown', () => { holding = true; });
+  seekBar.addEventListener('pointerup', () => { holding = false; });
+  seekBar.addEventListener('input', () => seekTo(Number(seekBar.value)));
+  speedChoice.addEventListener('change', setSpeed);
+  speedChoice.disabled = false;
+  element('fullscreen').addEventListener('click', toggleFullscreen);
+  player.addEventListener('pointermove', wake);
+  document.addEventListener('fullscreenchange', wake);
+  element('open').addEventListener('click', () => fileInput.click());
+  element('copy-link').addEventListener('click', copyLink);
   fileInput.addEventListener('change', () => {
-    if (fileInput.files.length > 0) startFromFile(fileInput.files[0]);
+    if (fileInput.files.length > 0) openFile(fileInput.files[0]);
     fileInput.value = '';
   });
-  document.addEventListener('keydown', (event) => {
-    if ((event.key === 'f' || event.key === 'F') && !event.ctrlKey && !event.metaKey && !event.altKey) {
-      event.preventDefault();
-      toggleFullscreen();
-    }
-  });
+  document.addEventListener('keydown', onKey);
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     stage.classList.add('dropping');
@@ -284,22 +498,27 @@
     event.preventDefault();
     stage.classList.remove('dropping');
     const files = event.dataTransfer && event.dataTransfer.files;
-    if (files && files.length > 0) startFromFile(files[0]);
+    if (files && files.length > 0) openFile(files[0]);
   });
   window.addEventListener('hashchange', () => {
-    if (location.hash.startsWith(kFragment)) startFromAddress();
+    if (location.hash.startsWith(kFragment)) request(addressCaptions);
   });
 
-  // For tests and the curious: ticks done and frames drawn by the running
-  // program (a ?from start not counted in the ticks).
-  const count = (name) => () => {
-    try { return run !== null && run.module ? run.module[name]() : 0; } catch (e) { return 0; }
+  // For tests and the curious: ticks the clock has run and frames drawn by
+  // the program (a ?from start, a seek or a load not counted in the ticks),
+  // and the crawl's tick now.
+  const ask = (name) => () => {
+    try { return program !== null ? program[name]() : 0; } catch (e) { return 0; }
   };
   Object.defineProperty(window, 'tolvaren', {
-    value: Object.freeze({ticks: count('_tolvarenTicks'), frames: count('_tolvarenFrames')}),
+    value: Object.freeze({ticks: ask('_tolvarenTicks'), frames: ask('_tolvarenFrames'), tick: ask('_tolvarenTick'),
+                          endTick: () => endTick}),
     writable: false,
     configurable: false,
   });
 
-  startFromAddress();
+  started.then(() => {
+    if (rate === 0) speedChoice.disabled = true;  // one tick a frame has no speed to choose
+  }, (e) => note(`The program could not start: ${e.message || e}`));
+  request(addressCaptions, {tick: -1});  // from where ?from starts the crawl
 })();
