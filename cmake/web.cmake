@@ -42,12 +42,17 @@ find_program(TOLVAREN_NODE NAMES node nodejs)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${TOLVAREN_NODE} --no-experimental-fetch)
 set(TOLVAREN_WEB_TEST_LINK_OPTIONS -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
 
-# The program as the page runs it: a module the page instantiates once per
-# caption file, each run a fresh program. EXIT_RUNTIME: when the caption
-# file cannot be opened, exit writes out the message as on the desktop.
+# The program as the page runs it: a module the page instantiates once and
+# keeps for its life, loading each new text into it. Its WebAssembly goes
+# to the page in a script of its own, base64 text the page hands over as
+# the module's binary: scripts load from the disk and under a strict
+# content policy, where a fetch of a .wasm beside the page, or of the data
+# URL of a single-file build, is refused. EXIT_RUNTIME: a browser without
+# WebGL ends the program with its message written out.
 set(TOLVAREN_WEB_SITE ${PROJECT_BINARY_DIR}/site)
 function(tolvaren_web_program target)
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TOLVAREN_WEB_SITE})
+  set(program ${PROJECT_BINARY_DIR}/program)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${program})
   target_link_options(${target} PRIVATE
     -sENVIRONMENT=web
     -sMODULARIZE=1
@@ -57,7 +62,7 @@ function(tolvaren_web_program target)
     -sMAX_WEBGL_VERSION=1
     -sDYNAMIC_EXECUTION=0            # no eval, so the site may be served under a strict content policy
     -sEXPORTED_RUNTIME_METHODS=FS
-    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenStop)
+    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenTick,_tolvarenPaused,_tolvarenLoad,_tolvarenEndTick,_tolvarenSeek,_tolvarenSetPaused,_tolvarenSetRate)
 
   # The site: the page, the program, the sample captions and the notices.
   set(notices ${TOLVAREN_WEB_SITE}/THIRD-PARTY-NOTICES.txt)
@@ -69,16 +74,29 @@ function(tolvaren_web_program target)
   endif()
   file(READ ${musl_copyright} TOLVAREN_MUSL_NOTICE)
   configure_file(${PROJECT_SOURCE_DIR}/docs/web/THIRD-PARTY-NOTICES.txt ${notices} @ONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/src/web/index.html ${TOLVAREN_WEB_SITE}/index.html COPYONLY)
+  # The sample captions are in the page as well, as its text box's first
+  # text: opened from the disk, the page may not read the file beside it.
+  file(READ ${PROJECT_SOURCE_DIR}/captions.txt TOLVAREN_SAMPLE_TEXT)
+  string(REPLACE "&" "&amp;" TOLVAREN_SAMPLE_TEXT "${TOLVAREN_SAMPLE_TEXT}")
+  string(REPLACE "<" "&lt;" TOLVAREN_SAMPLE_TEXT "${TOLVAREN_SAMPLE_TEXT}")
+  configure_file(${PROJECT_SOURCE_DIR}/src/web/index.html ${TOLVAREN_WEB_SITE}/index.html @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/page.js ${TOLVAREN_WEB_SITE}/page.js COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/src/web/page.css ${TOLVAREN_WEB_SITE}/page.css COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/captions.txt ${TOLVAREN_WEB_SITE}/captions.txt COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${TOLVAREN_WEB_SITE}/LICENSE.txt COPYONLY)
 
+  add_custom_command(OUTPUT ${TOLVAREN_WEB_SITE}/${target}.js ${TOLVAREN_WEB_SITE}/${target}-wasm.js
+    COMMAND ${CMAKE_COMMAND} -E copy ${program}/${target}.js ${TOLVAREN_WEB_SITE}/${target}.js
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/wasm-script.sh ${program}/${target}.wasm ${TOLVAREN_WEB_SITE}/${target}-wasm.js
+    DEPENDS ${target} ${PROJECT_SOURCE_DIR}/cmake/wasm-script.sh
+    COMMENT "The program's scripts for the site"
+    VERBATIM)
+
   set(zip ${PROJECT_BINARY_DIR}/tolvaren-scroller-${PROJECT_VERSION}-web.zip)
-  set(files index.html page.js ${target}.js ${target}.wasm captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+  set(files index.html page.css page.js ${target}.js ${target}-wasm.js captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
   add_custom_command(OUTPUT ${zip}
     COMMAND ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh ${zip} ${TOLVAREN_SOURCE_DATE_EPOCH} ${TOLVAREN_WEB_SITE} ${files}
-    DEPENDS ${target} ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js
+    DEPENDS ${TOLVAREN_WEB_SITE}/${target}.js ${TOLVAREN_WEB_SITE}/${target}-wasm.js ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js ${TOLVAREN_WEB_SITE}/page.css
             ${TOLVAREN_WEB_SITE}/captions.txt ${TOLVAREN_WEB_SITE}/LICENSE.txt ${notices}
             ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh
     COMMENT "Writing ${zip}"

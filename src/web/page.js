@@ -116,6 +116,7 @@
   const startNotes = [];  // shown with the first text loaded
   const started = createTolvarenScroller({
     canvas: element('canvas'),
+    wasmBinary: Uint8Array.from(atob(window.tolvarenWasm), (c) => c.charCodeAt(0)),
     arguments: startArguments(startNotes),
     preRun: [(module) => module.FS.init(null, programByte, programByte)],
     onExit: (status) => note(`The program ended with status ${status}: no crawl.`),
