@@ -444,9 +444,9 @@
     player.classList.remove('idle');
     clearTimeout(resting);
     resting = setTimeout(() => {
-      if (!player.contains(document.activeElement) || document.activeElement === document.body) {
-        player.classList.add('idle');
-      }
+      // Not while the keyboard is among them.
+      const focus = document.activeElement;
+      if (!(player.contains(focus) && focus.matches(':focus-visible'))) player.classList.add('idle');
     }, kControlsRest);
   }
 
