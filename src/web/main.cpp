@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     setUpCrawlGraphics();
-    if (options.overlay) web::setAlphaMode(web::AlphaMode::premultiplied);
+    if (options.overlay) web::setAlphaMode(web::AlphaMode::kPremultiplied);
 
     tolvarenLoad(0);
     seek(options.from);
