@@ -84,6 +84,7 @@ function(tolvaren_web_program target)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/page.css ${TOLVAREN_WEB_SITE}/page.css COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/captions.txt ${TOLVAREN_WEB_SITE}/captions.txt COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${TOLVAREN_WEB_SITE}/LICENSE.txt COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/web/README.txt ${TOLVAREN_WEB_SITE}/README.txt @ONLY)
 
   add_custom_command(OUTPUT ${TOLVAREN_WEB_SITE}/${target}.js ${TOLVAREN_WEB_SITE}/${target}-wasm.js
     COMMAND ${CMAKE_COMMAND} -E copy ${program}/${target}.js ${TOLVAREN_WEB_SITE}/${target}.js
@@ -93,11 +94,11 @@ function(tolvaren_web_program target)
     VERBATIM)
 
   set(zip ${PROJECT_BINARY_DIR}/tolvaren-scroller-${PROJECT_VERSION}-web.zip)
-  set(files index.html page.css page.js ${target}.js ${target}-wasm.js captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+  set(files index.html page.css page.js ${target}.js ${target}-wasm.js captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt)
   add_custom_command(OUTPUT ${zip}
     COMMAND ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh ${zip} ${TOLVAREN_SOURCE_DATE_EPOCH} ${TOLVAREN_WEB_SITE} ${files}
     DEPENDS ${TOLVAREN_WEB_SITE}/${target}.js ${TOLVAREN_WEB_SITE}/${target}-wasm.js ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js ${TOLVAREN_WEB_SITE}/page.css
-            ${TOLVAREN_WEB_SITE}/captions.txt ${TOLVAREN_WEB_SITE}/LICENSE.txt ${notices}
+            ${TOLVAREN_WEB_SITE}/captions.txt ${TOLVAREN_WEB_SITE}/LICENSE.txt ${TOLVAREN_WEB_SITE}/README.txt ${notices}
             ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh
     COMMENT "Writing ${zip}"
     VERBATIM)
