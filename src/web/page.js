@@ -48,6 +48,7 @@
   let runOutput = null;   // where the current run's program output goes
   let rate = kDefaultRate;  // ticks a second at 1x; 0: one tick an animation frame
   let endTick = 0;        // the tick from which nothing of the text lights
+  let loads = 0;          // texts loaded into the program
 
   // --- The output pane -------------------------------------------------------
 
@@ -134,6 +135,7 @@
     if (bytes !== null) FS.writeFile(kCaptionFile, bytes);
     else if (FS.analyzePath(kCaptionFile).exists) FS.unlink(kCaptionFile);
     const read = program._tolvarenLoad(tick) === 1;
+    ++loads;
     text = read ? bytes : null;
     if (!read) note('The caption file could not be read: no crawl.');
     endTick = program._tolvarenEndTick();
@@ -507,13 +509,13 @@
 
   // For tests and the curious: ticks the clock has run and frames drawn by
   // the program (a ?from start, a seek or a load not counted in the ticks),
-  // and the crawl's tick now.
+  // the crawl's tick now, the seek bar's end and the texts loaded so far.
   const ask = (name) => () => {
     try { return program !== null ? program[name]() : 0; } catch (e) { return 0; }
   };
   Object.defineProperty(window, 'tolvaren', {
     value: Object.freeze({ticks: ask('_tolvarenTicks'), frames: ask('_tolvarenFrames'), tick: ask('_tolvarenTick'),
-                          endTick: () => endTick}),
+                          endTick: () => endTick, loads: () => loads}),
     writable: false,
     configurable: false,
   });
