@@ -53,6 +53,8 @@ set(TOLVAREN_WEB_SITE ${PROJECT_BINARY_DIR}/site)
 function(tolvaren_web_program target)
   set(program ${PROJECT_BINARY_DIR}/program)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${program})
+  # Frames drawn away from the canvas, for the page's video export.
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/web/offscreen.cpp)
   target_link_options(${target} PRIVATE
     -sENVIRONMENT=web
     -sMODULARIZE=1
@@ -62,7 +64,8 @@ function(tolvaren_web_program target)
     -sMAX_WEBGL_VERSION=1
     -sDYNAMIC_EXECUTION=0            # no eval, so the site may be served under a strict content policy
     -sEXPORTED_RUNTIME_METHODS=FS
-    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenTick,_tolvarenPaused,_tolvarenLoad,_tolvarenEndTick,_tolvarenSeek,_tolvarenSetPaused,_tolvarenSetRate)
+    -sALLOW_MEMORY_GROWTH=1          # a video's frame read back: 8 MB at 1920x1080, more beyond
+    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenTick,_tolvarenPaused,_tolvarenLoad,_tolvarenEndTick,_tolvarenSeek,_tolvarenSetPaused,_tolvarenSetRate,_tolvarenRenderAt)
 
   # The site: the page, the program, the sample captions and the notices.
   set(notices ${TOLVAREN_WEB_SITE}/THIRD-PARTY-NOTICES.txt)
