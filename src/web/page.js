@@ -386,6 +386,59 @@
     });
   }
 
+  // --- Save video ----------------------------------------------------------------
+
+  // The video code is loaded when it is first asked for: the page starts
+  // without its weight.
+  let videoCode = null;
+  function loadVideoCode() {
+    if (videoCode === null) {
+      videoCode = new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'save-video.js';
+        script.onload = () => resolve(window.tolvarenVideo);
+        script.onerror = () => {
+          videoCode = null;
+          reject(new Error('The page could not load its video code (save-video.js)'));
+        };
+        document.head.appendChild(script);
+      });
+    }
+    return videoCode;
+  }
+
+  // What the video code may ask of the program: frames drawn off the
+  // screen, the visible crawl untouched.
+  const videoProgram = {
+    renderAt(ticks, width, height, transparent) {
+      const at = program._tolvarenRenderAt(ticks, width, height, transparent ? 1 : 0);
+      return at === 0 ? null : program.HEAPU8.subarray(at, at + width * height * 4);
+    },
+    endTick: () => endTick,
+    currentTick: () => program._tolvarenTick(),
+    text: () => text,
+  };
+
+  async function saveVideo(settings = {}) {
+    await started;
+    return (await loadVideoCode()).saveVideo(videoProgram, settings, {});
+  }
+
+  const videoPanel = element('save-video-panel');
+  const videoButton = element('save-video');
+  async function toggleVideoPanel() {
+    const open = videoPanel.hidden;
+    videoPanel.hidden = !open;
+    videoButton.setAttribute('aria-expanded', String(open));
+    if (!open || videoPanel.childElementCount > 0) return;
+    try {
+      await started;
+      (await loadVideoCode()).openPanel(videoPanel, videoProgram, note);
+    } catch (e) {
+      note(`${e.message}.`);
+    }
+  }
+
   // --- The controls ------------------------------------------------------------
 
   function ticksPerSecond() { return rate === 0 ? kDefaultRate : rate; }
@@ -487,6 +540,7 @@
   document.addEventListener('fullscreenchange', wake);
   element('open').addEventListener('click', () => fileInput.click());
   element('copy-link').addEventListener('click', copyLink);
+  videoButton.addEventListener('click', toggleVideoPanel);
   fileInput.addEventListener('change', () => {
     if (fileInput.files.length > 0) openFile(fileInput.files[0]);
     fileInput.value = '';
@@ -515,7 +569,7 @@
   };
   Object.defineProperty(window, 'tolvaren', {
     value: Object.freeze({ticks: ask('_tolvarenTicks'), frames: ask('_tolvarenFrames'), tick: ask('_tolvarenTick'),
-                          endTick: () => endTick, loads: () => loads}),
+                          endTick: () => endTick, loads: () => loads, saveVideo}),
     writable: false,
     configurable: false,
   });
