@@ -85,6 +85,7 @@ function(tolvaren_web_program target)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/index.html ${TOLVAREN_WEB_SITE}/index.html @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/page.js ${TOLVAREN_WEB_SITE}/page.js COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/page.css ${TOLVAREN_WEB_SITE}/page.css COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/src/web/favicon.svg ${TOLVAREN_WEB_SITE}/favicon.svg COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/captions.txt ${TOLVAREN_WEB_SITE}/captions.txt COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${TOLVAREN_WEB_SITE}/LICENSE.txt COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/docs/web/README.txt ${TOLVAREN_WEB_SITE}/README.txt @ONLY)
@@ -97,10 +98,10 @@ function(tolvaren_web_program target)
     VERBATIM)
 
   set(zip ${PROJECT_BINARY_DIR}/tolvaren-scroller-${PROJECT_VERSION}-web.zip)
-  set(files index.html page.css page.js ${target}.js ${target}-wasm.js captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt)
+  set(files index.html page.css page.js favicon.svg ${target}.js ${target}-wasm.js captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt)
   add_custom_command(OUTPUT ${zip}
     COMMAND ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh ${zip} ${TOLVAREN_SOURCE_DATE_EPOCH} ${TOLVAREN_WEB_SITE} ${files}
-    DEPENDS ${TOLVAREN_WEB_SITE}/${target}.js ${TOLVAREN_WEB_SITE}/${target}-wasm.js ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js ${TOLVAREN_WEB_SITE}/page.css
+    DEPENDS ${TOLVAREN_WEB_SITE}/${target}.js ${TOLVAREN_WEB_SITE}/${target}-wasm.js ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js ${TOLVAREN_WEB_SITE}/page.css ${TOLVAREN_WEB_SITE}/favicon.svg
             ${TOLVAREN_WEB_SITE}/captions.txt ${TOLVAREN_WEB_SITE}/LICENSE.txt ${TOLVAREN_WEB_SITE}/README.txt ${notices}
             ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh
     COMMENT "Writing ${zip}"

@@ -43,6 +43,7 @@
   const sampleText = box.defaultValue;       // the sample captions, built into the page
 
   let program = null;     // the running program, once started
+  let ended = false;      // the program has ended (it could not draw): nothing more is loaded
   let text = null;        // the bytes the crawl shows, or null when it shows none
   let asked = 0;          // the latest request for a text: a slower, older one gives way
   let runOutput = null;   // where the current run's program output goes
@@ -120,7 +121,10 @@
     wasmBinary: Uint8Array.from(atob(window.tolvarenWasm), (c) => c.charCodeAt(0)),
     arguments: startArguments(startNotes),
     preRun: [(module) => module.FS.init(null, programByte, programByte)],
-    onExit: (status) => note(`The program ended with status ${status}: no crawl.`),
+    onExit: (status) => {
+      ended = true;
+      note(`The program ended with status ${status}: no crawl.`);
+    },
   }).then((module) => {
     program = module;
     return module;
@@ -161,7 +165,7 @@
     } catch (e) {
       return;  // said once, where the start fails
     }
-    if (id !== asked) return;
+    if (id !== asked || ended) return;
     if (failure !== null) {
       notes.push(`${failure.message}: no crawl.`);
       load(new Uint8Array(0), tick, notes);
