@@ -82,6 +82,6 @@ check "the program's tests build, from that folder" quiet "$scratch/tests-build.
 tests "the program's tests, from that folder" "$scratch/tests.log" \
   scripts/with-xvfb.sh ctest --test-dir "$copy/build-tests" -LE long -j"$(nproc)" --no-tests=error
 check "plain cmake build" plain_cmake_build
-check "pictures script" scripts/snapshots.sh --smoke
+check "pictures script" quiet "$scratch/snapshots.log" scripts/snapshots.sh --smoke
 check "the user's build/ as it was" user_build_unchanged
 checks_done

@@ -24,7 +24,6 @@ fi
 shift
 stage_begin windows
 jobs=$(windows_jobs)
-export WINEPREFIX=$wine_prefix
 
 # The tests that start the program: its process before any window, and its
 # window. They run from the developers' build.
