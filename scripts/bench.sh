@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark; the ones that need a display get a
 # private Xvfb server. Figures only: nothing here passes or fails on time,
-# only on a benchmark that cannot run at all.
+# only on a benchmark that cannot run at all. Closes with
+# "benchmarks: N passed, N failed".
 #   scripts/bench.sh              full run; results also in build-dev/bench/results/
+#                                 (console output NAME.txt, figures NAME.json)
 #   scripts/bench.sh --smoke      each benchmark once, briefly (scripts/test.sh runs this)
 #   scripts/bench.sh [--smoke] -- FLAG...   extra Google Benchmark flags, e.g.
 #                                           --benchmark_filter=frame/rising
 # TOLVAREN_BENCH_STARTS: program starts (and frame-rate reports) to take the
 # median over [9; 1 in smoke mode].
-set -euo pipefail
+set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/stage.sh
 
 smoke=0
 if [ "${1:-}" = "--smoke" ]; then smoke=1; shift; fi
 if [ "${1:-}" = "--" ]; then shift; fi
 extra=("$@")
 
-scripts/build.sh dev >/dev/null
+stage_begin benchmarks
+require "the developers' build" quiet build-dev/logs/build.log scripts/build.sh dev
 bench=build-dev/bench
 results=$bench/results
 mkdir -p "$results"
@@ -26,27 +30,25 @@ if [ "$smoke" -eq 1 ]; then
   export TOLVAREN_BENCH_STARTS=1
 fi
 
-# run NAME [WRAPPER...]: one benchmark program, its console output kept;
-# the smoke run shows it only when the program did not run through.
-failed=0
+# run NAME [WRAPPER...]: one benchmark program; it ran through when it
+# ended well and no benchmark of it reported an error.
 run() {
-  local name=$1 status=0; shift
-  "$@" "$bench/$name" --benchmark_out="$results/$name.json" --benchmark_out_format=json \
-    "${extra[@]}" >"$results/$name.txt" 2>&1 || status=$?
-  [ "$smoke" -eq 1 ] || cat "$results/$name.txt"
-  if [ "$status" -ne 0 ] || grep -q "ERROR OCCURRED" "$results/$name.txt"; then
-    [ "$smoke" -eq 0 ] || cat "$results/$name.txt"
-    echo "bench: $name did not run through" >&2
-    failed=1
-  elif [ "$smoke" -eq 1 ]; then
-    echo "bench smoke: $name ran ($(grep -c '"run_name"' "$results/$name.json") benchmarks)"
-  fi
+  local name=$1 json=$results/$1.json; shift
+  "$@" "$bench/$name" --benchmark_out="$json" --benchmark_out_format=json "${extra[@]}" &&
+    ! grep -qs '"error_occurred": true' "$json"
+}
+# Its console output kept in results/NAME.txt: shown as it comes, in the
+# smoke run only when the program did not run through.
+runs_through() {
+  if [ "$smoke" -eq 1 ]; then quiet "$results/$1.txt" run "$@"; return; fi
+  run "$@" 2>&1 | tee "$results/$1.txt"
+  [ "${PIPESTATUS[0]}" -eq 0 ]
 }
 
-run captions_bench
-run clock_bench
-run frame_bench scripts/with-xvfb.sh
-run startup_bench scripts/with-xvfb.sh
+check "captions_bench runs through" runs_through captions_bench
+check "clock_bench runs through" runs_through clock_bench
+check "frame_bench runs through" runs_through frame_bench scripts/with-xvfb.sh
+check "startup_bench runs through" runs_through startup_bench scripts/with-xvfb.sh
 # Built only with -DTOLVAREN_RECORDER=ON.
-if [ -x "$bench/record_bench" ]; then run record_bench scripts/with-xvfb.sh; fi
-exit "$failed"
+if [ -x "$bench/record_bench" ]; then check "record_bench runs through" runs_through record_bench scripts/with-xvfb.sh; fi
+checks_done

@@ -7,11 +7,12 @@
 # build-windows/, so a second run fetches and rebuilds nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/stage.sh
 scripts/deps.sh windows
 
 root=$PWD
 out=$root/build-windows                 # the program's build tree, and the zip
-jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
+jobs=$(windows_jobs)
 toolchain=$root/cmake/toolchains/mingw-w64-x86_64.cmake
 freeglut_prefix=$out/freeglut            # headers, static library, CMake package
 freeglut_build=$out/freeglut-build       # freeglut cross-built

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs, only those missing;
-# runs apt-get update first and uses sudo when not root.
+# runs apt-get update first and uses sudo when not root. apt's own output
+# is shown only when it fails.
 #   scripts/deps.sh PURPOSE...
 # Purposes:
 #   build     compile the program and run it
@@ -17,6 +18,7 @@
 #   web       the crawl for web browsers (Emscripten) and its zip
 #   web-test  the web build's tests in headless Chromium
 set -euo pipefail
+. "$(dirname "$0")/lib/stage.sh"
 
 declare -A lists=(
   [build]="g++ make cmake libgl-dev libglu1-mesa-dev freeglut3-dev"
@@ -45,6 +47,12 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
+# sudo resets the environment: the front end is set inside it. apt's and
+# dpkg's progress goes to a log, shown when a step fails; a lock that
+# another apt holds is waited for.
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-"${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o Dpkg::Use-Pty=0 -o DPkg::Lock::Timeout=300)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+quiet "$log" "${apt[@]}" update
+quiet "$log" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

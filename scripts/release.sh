@@ -14,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/utf8-locale.sh
+. scripts/lib/stage.sh
 
 allow_uncommitted=0
 dist=dist
@@ -27,11 +28,8 @@ while [ $# -gt 0 ]; do
 done
 
 scripts/deps.sh release
-version=$(scripts/version.sh) || exit 2
-if ! head -n 1 docs/changelog | grep -qF "tolvaren-scroller ($version) "; then
-  echo "release: docs/changelog's top entry is not for $version: $(head -n 1 docs/changelog)" >&2
-  exit 2
-fi
+version=$(release_version) || exit 2
+changelog_names "$version" || exit 2
 if [ -n "$(git status --porcelain)" ]; then
   if [ "$allow_uncommitted" -eq 0 ]; then
     echo "release: the tree has uncommitted changes; commit them, or pass --allow-uncommitted" >&2

@@ -11,25 +11,31 @@
 #     what it took: each archive member is looked up in
 #     docs/notices/components.txt, so a new static dependency that no line
 #     names, or whose component the notices leave out, fails here.
+#   A map that is missing or lists no archive member fails: the notices
+#   would then owe nothing.
 # Builds the artefacts first when they are missing (their own scripts).
 # Closes with "notices: N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
-. scripts/checks.sh notices
+. scripts/lib/stage.sh
+stage_begin notices
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 table=docs/notices/components.txt
-version=$(scripts/version.sh)
+version=$(release_version)
 
-build() { "$1" >"$scratch/$2.log" 2>&1 || { tail -n 30 "$scratch/$2.log"; return 1; }; }
-check "the Debian packages build" build scripts/package.sh package
-check "the Windows zip builds" build scripts/build-windows.sh windows
-check "the web zip builds" build scripts/build-web.sh web
+check "the Debian packages build" quiet "$scratch/package.log" scripts/package.sh
+check "the Windows zip builds" quiet "$scratch/windows.log" scripts/build-windows.sh
+check "the web zip builds" quiet "$scratch/web.log" scripts/build-web.sh
 
-# The components the linker took, from a map or trace, a line each; what no
-# line of the table names is printed as "UNNAMED archive(member)".
+# The archive members the linker took, from its map or trace, a line each.
+members_of() { grep -soE '[^ /()]+\.a\([^)]+\)' "$1" | sort -u; }
+lists_members() { [ -n "$(members_of "$1")" ] || { echo "$1 is missing or lists no archive member"; return 1; }; }
+
+# The components of those members, a line each; what no line of the table
+# names is printed as "UNNAMED archive(member)".
 components_of() {
-  grep -oE '[^ /()]+\.a\([^)]+\)' "$1" | sort -u |
+  members_of "$1" |
     awk -v table="$table" '
       BEGIN {
         while ((getline line < table) > 0) {
@@ -45,7 +51,7 @@ components_of() {
       }' | sort -u
 }
 
-# zip_holds ZIP FOLDER: extracts the zip into FOLDER, then checks it holds
+# unpack ZIP FOLDER: extracts the zip into FOLDER, then checks it holds
 # both files.
 unpack() {
   mkdir -p "$2" && (cd "$2" && cmake -E tar xf "$1") &&
@@ -98,6 +104,7 @@ windows_texts() {
   crlf_only "$windows/LICENSE.txt" "$windows/THIRD-PARTY-NOTICES.txt" && same_licence "$windows/LICENSE.txt"
 }
 check "... both with CR LF line ends, the licence the project's" windows_texts
+check "the .exe's link map lists what the linker took" lists_members build-windows/tolvaren-scroller.map
 mapfile -t windows_components < <(components_of build-windows/tolvaren-scroller.map)
 echo "notices: the .exe holds: ${windows_components[*]}"
 check "the Windows notices name every component the .exe holds" \
@@ -110,6 +117,7 @@ check "the web zip holds LICENSE.txt and THIRD-PARTY-NOTICES.txt" unpack "$web_z
 check "... the licence the project's" same_licence "$web/LICENSE.txt"
 links() { grep -q 'href="LICENSE.txt"' "$web/index.html" && grep -q 'href="THIRD-PARTY-NOTICES.txt"' "$web/index.html"; }
 check "the page links to both" links
+check "the .wasm's link trace lists what the linker took" lists_members build-web/tolvaren-scroller.map
 mapfile -t web_components < <(components_of build-web/tolvaren-scroller.map)
 echo "notices: the .wasm holds: ${web_components[*]}"
 check "the web notices name Emscripten and every component the .wasm holds" \

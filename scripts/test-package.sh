@@ -5,10 +5,11 @@
 # installed programs there: the crawl once with no caption file and no
 # display, once in a window under a private Xvfb on the installed sample
 # captions; the recorder writing a short video under a private Xvfb.
-# Exits non-zero when any check fails; the last line tallies the checks.
+# Closes with "package: N passed, N failed"; exits non-zero on a failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-. scripts/checks.sh package
+. scripts/lib/stage.sh
+stage_begin package
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -17,14 +18,14 @@ trap 'rm -rf "$root"' EXIT
 # build of what the package holds), and the window test from the
 # developers' build, to run the installed program.
 build() {
-  scripts/package.sh >/dev/null && scripts/build.sh dev >/dev/null
+  quiet "$root/package.log" scripts/package.sh && quiet "$root/dev-build.log" scripts/build.sh dev
 }
-check "build and cpack -G DEB" build
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
+require "build and cpack -G DEB" build
+version=$(release_version)
 crawl_deb=build-package/tolvaren-scroller_${version}_amd64.deb
 record_deb=build-package/tolvaren-record_${version}_amd64.deb
 for deb in "$crawl_deb" "$record_deb"; do
-  [ -f "$deb" ] || { fail "$deb exists"; checks_done; }
+  require "$deb exists" test -f "$deb"
 done
 
 # lintian: every tag is shown; an error fails the stage.
@@ -64,7 +65,7 @@ fields() {
   [ "$(dpkg-deb -f "$deb" Section)" = "$section" ] &&
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] &&
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] &&
-    head -1 docs/changelog | grep -qF "tolvaren-scroller ($version) "
+    changelog_names "$version"
 }
 
 check "tolvaren-scroller: lintian reports no error" lintian_errors "$crawl_deb"
@@ -79,7 +80,7 @@ check "tolvaren-record: Depends on FFmpeg's libraries, GL and freeglut; Section,
   fields "$record_deb" video libavcodec libavformat libswscale libavutil libglut '!tolvaren-scroller'
 
 for deb in "$crawl_deb" "$record_deb"; do
-  dpkg-deb -x "$deb" "$root/sys" || { fail "dpkg-deb -x $deb"; checks_done; }
+  require "dpkg-deb -x $deb" dpkg-deb -x "$deb" "$root/sys"
 done
 program=$root/sys/usr/bin/tolvaren-scroller
 captions=$root/sys/usr/share/doc/tolvaren-scroller/examples/captions.txt
@@ -106,11 +107,9 @@ check "installed program in an empty folder: the open-failure message, status 1"
 
 # (b) One window under Xvfb on the installed sample captions: the window
 # test of the sample, with the installed program and captions.
-sample_window() {
-  TOLVAREN_PROGRAM=$program TOLVAREN_SAMPLE_CAPTIONS=$captions \
-    scripts/with-xvfb.sh build-dev/tests/screen/window_test --gtest_filter='*SampleCaptions*'
-}
-check "installed program shows a window on the installed sample captions" sample_window
+tests "installed program shows a window on the installed sample captions" "$root/window.log" \
+  env TOLVAREN_PROGRAM="$program" TOLVAREN_SAMPLE_CAPTIONS="$captions" \
+  scripts/with-xvfb.sh build-dev/tests/screen/window_test --gtest_filter='*SampleCaptions*'
 
 # (c) The installed recorder on the installed sample: a short video. The
 # recorder's own tests read videos back; here its closing line and a file

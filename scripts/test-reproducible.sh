@@ -8,15 +8,14 @@
 # Closes with "reproducible: N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
-. scripts/checks.sh reproducible
+. scripts/lib/stage.sh
+stage_begin reproducible
 scripts/deps.sh release
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# release_in TREE OUT: the release of TREE into OUT, its log kept.
-release_in() {
-  (cd "$1" && scripts/release.sh --out "$2") >"$2.log" 2>&1 || { tail -n 30 "$2.log"; return 1; }
-}
+# release_in TREE OUT: the release of TREE into OUT, its log beside OUT.
+release_in() { (cd "$1" && quiet "$2.log" scripts/release.sh --out "$2"); }
 
 # A clone of the commit, with the freeglut source package already fetched
 # here, so that nothing is downloaded twice.

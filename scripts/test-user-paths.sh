@@ -13,7 +13,8 @@
 # Closes with "user paths: N passed, N failed"; exits non-zero on a failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-. scripts/checks.sh "user paths"
+. scripts/lib/stage.sh
+stage_begin "user paths"
 scripts/deps.sh release
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -52,28 +53,22 @@ only_the_program() {
 record_build() {
   local before after
   before=$(build_state "$copy")
-  (cd "$copy" && scripts/build.sh record) >"$scratch/record.log" 2>&1 || { tail -n 30 "$scratch/record.log"; return 1; }
+  (cd "$copy" && quiet "$scratch/record.log" scripts/build.sh record) || return 1
   after=$(build_state "$copy")
   [ -x "$copy/build-record/src/record/tolvaren-record" ] || { echo "no recorder in build-record/"; return 1; }
   [ "$before" = "$after" ] || { echo "the recorder's build changed build/"; return 1; }
 }
 
-# The program's own tests, built and run in the copy (the long ones left out).
-program_tests() {
-  local tests="$copy/build-tests"
-  { cmake -S "$copy" -B "$tests" -DTOLVAREN_TESTS=ON -DTOLVAREN_WERROR=ON &&
-      cmake --build "$tests" -j"$(nproc)" &&
-      scripts/with-xvfb.sh ctest --test-dir "$tests" -LE long -j"$(nproc)"; } >"$scratch/tests.log" 2>&1 ||
-    { tail -n 40 "$scratch/tests.log"; return 1; }
-  # One check here: ctest's own closing line would be tallied a second time.
-  sed -n 's/^.*tests passed, 0 tests failed out of \([0-9]*\)$/  all \1 passed there/p' "$scratch/tests.log"
+# The program's own tests, built in the copy (run below, the long ones left out).
+tests_build() {
+  cmake -S "$copy" -B "$copy/build-tests" -DTOLVAREN_TESTS=ON -DTOLVAREN_WERROR=ON &&
+    cmake --build "$copy/build-tests" -j"$(nproc)"
 }
 
+plain_build() { cmake -S . -B "$scratch/plain" && cmake --build "$scratch/plain" -j"$(nproc)"; }
 plain_cmake_build() {
-  cmake -S . -B "$scratch/plain" >"$scratch/plain.log" 2>&1 &&
-    cmake --build "$scratch/plain" -j"$(nproc)" >>"$scratch/plain.log" 2>&1 ||
-    { cat "$scratch/plain.log"; return 1; }
-  [ -x "$scratch/plain/tolvaren-scroller" ] && only_the_program "$scratch/plain"
+  quiet "$scratch/plain.log" plain_build &&
+    [ -x "$scratch/plain/tolvaren-scroller" ] && only_the_program "$scratch/plain"
 }
 
 user_build_unchanged() {
@@ -83,8 +78,10 @@ user_build_unchanged() {
 check "a copy of the tree in a folder named with a blank and a non-ASCII letter" copy_tree
 check "run command without a display, from that folder" run_without_display
 check "the recorder's build command, from that folder" record_build
-check "the program's tests, from that folder" program_tests
+check "the program's tests build, from that folder" quiet "$scratch/tests-build.log" tests_build
+tests "the program's tests, from that folder" "$scratch/tests.log" \
+  scripts/with-xvfb.sh ctest --test-dir "$copy/build-tests" -LE long -j"$(nproc)" --no-tests=error
 check "plain cmake build" plain_cmake_build
-check "pictures script" scripts/snapshots.sh --smoke
+check "pictures script" quiet "$scratch/snapshots.log" scripts/snapshots.sh --smoke
 check "the user's build/ as it was" user_build_unchanged
 checks_done

@@ -7,43 +7,39 @@
 #   3. runs the project's own tests of the real program (its process and
 #      its window, built for Linux in build-dev/) on the Windows program,
 #      started behind Wine through the test support's launcher.
-# Exits non-zero when anything fails.
-#   scripts/test-windows.sh [CTEST_OPTION...]   options for both ctest runs, e.g. -V
-set -euo pipefail
+# Each step's output goes to build-windows/logs/, shown when it fails.
+# Closes with "windows: N passed, N failed"; exits non-zero on a failure.
+#   scripts/test-windows.sh [CTEST_OPTION...]   options for both ctest runs, e.g. -R Clock
+set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/stage.sh
 out=$PWD/build-windows
-tests=$out/unit-tests
-jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
-# The prefix scripts/with-wine.sh uses, whatever the environment holds.
-export WINEPREFIX=$out/wine-prefix
+logs=$out/logs
 
-. scripts/quiet.sh
+# Everything runs inside one private Xvfb and one Wine server.
+if [ "${1-}" != --under-wine ]; then
+  scripts/deps.sh windows test || exit
+  exec scripts/with-xvfb.sh scripts/with-wine.sh "$PWD/scripts/test-windows.sh" --under-wine "$@"
+fi
+shift
+stage_begin windows
+jobs=$(windows_jobs)
 
 # The tests that start the program: its process before any window, and its
 # window. They run from the developers' build.
 program_tests='^(ProgramTest|WindowTest|CommandLines/ArgumentsTest|Shapes/ResizeTest)\.'
 
-# Both test runs, inside the private Xvfb and Wine set up below.
-if [ "${1-}" = --under-wine ]; then
-  shift
-  status=0
-  echo "== Unit tests, cross-built, under Wine"
-  ctest --test-dir "$tests" -j"$jobs" --output-on-failure "$@" || status=1
-  echo "== The Windows program under Wine: its process and its window"
-  # ProgramTest starts the program with an environment of PATH alone, so the
-  # wrapper sets Wine's own settings itself.
-  TOLVAREN_PROGRAM="$out/tolvaren-scroller.exe" \
-  TOLVAREN_PROGRAM_WRAPPER="$PWD/scripts/wine-program.sh" \
-    ctest --test-dir build-dev -R "$program_tests" -j"$jobs" --output-on-failure "$@" || status=1
-  exit "$status"
-fi
+require "the Windows program and its zip build" quiet "$logs/build-windows.log" scripts/build-windows.sh
+# The developers' build, for its program and window tests.
+require "the developers' build" quiet "$logs/dev-build.log" scripts/build.sh dev
+require "the unit tests configure" quiet "$logs/unit-tests-configure.log" cmake --preset windows-tests
+require "the unit tests cross-build" quiet "$logs/unit-tests-build.log" cmake --build --preset windows-tests -j"$jobs"
 
-quiet "$out/logs/build-windows.log" scripts/build-windows.sh
-# The developers' build, for its program and window tests; scripts/build.sh
-# installs what it needs, GoogleTest's source (libgtest-dev) and Xvfb among it.
-quiet "$out/logs/dev-build.log" scripts/build.sh dev
-
-quiet "$out/logs/unit-tests-configure.log" cmake --preset windows-tests
-quiet "$out/logs/unit-tests-build.log" cmake --build --preset windows-tests -j"$jobs"
-
-exec scripts/with-xvfb.sh scripts/with-wine.sh "$PWD/scripts/test-windows.sh" --under-wine "$@"
+tests "the unit tests, cross-built, under Wine" "$logs/unit-tests.log" \
+  ctest --test-dir "$out/unit-tests" -j"$jobs" --no-tests=error --output-on-failure "$@"
+# ProgramTest starts the program with an environment of PATH alone, so the
+# wrapper sets Wine's own settings itself.
+tests "the Windows program under Wine: its process and its window" "$logs/program-tests.log" \
+  env TOLVAREN_PROGRAM="$out/tolvaren-scroller.exe" TOLVAREN_PROGRAM_WRAPPER="$PWD/scripts/wine-program.sh" \
+  ctest --test-dir build-dev -R "$program_tests" -j"$jobs" --no-tests=error --output-on-failure "$@"
+checks_done

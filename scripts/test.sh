@@ -15,6 +15,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/utf8-locale.sh
+. scripts/lib/stage.sh
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -29,8 +30,20 @@ stage() {
   echo "==== $name: $((SECONDS - start)) s"
 }
 
-suite() { scripts/build.sh dev && scripts/with-xvfb.sh ctest --preset dev -j"$(nproc)"; }
-fuzz() { TOLVAREN_FUZZ_SECONDS=${TOLVAREN_FUZZ_SECONDS:-60} scripts/fuzz.sh; }
+# Each runs in the pipe's own subshell: its checks are its own.
+suite() {
+  stage_begin suite
+  require "the developers' build" quiet build-dev/logs/build.log scripts/build.sh dev
+  tests "the suite" build-dev/logs/tests.log scripts/with-xvfb.sh ctest --preset dev -j"$(nproc)" --no-tests=error
+  checks_done
+}
+fuzz() {
+  local seconds=${TOLVAREN_FUZZ_SECONDS:-60}
+  stage_begin fuzzer
+  check "the caption loader's fuzzer, $seconds s: no crash" \
+    quiet build-fuzz/logs/fuzz.log env TOLVAREN_FUZZ_SECONDS="$seconds" scripts/fuzz.sh
+  checks_done
+}
 
 stage "suite" suite
 stage "sanitizers" scripts/test-sanitize.sh
@@ -43,13 +56,7 @@ stage "web" scripts/test-web.sh
 stage "notices" scripts/test-notices.sh
 stage "reproducible" scripts/test-reproducible.sh
 
-# ctest closes each run with "N% tests passed, F tests failed out of T" and
-# lists the skipped ones, a line each, "(Skipped)" at its end; the other
-# stages close with "STAGE: N passed, N failed".
-awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
-     /^\t.* \(Skipped\)$/ { skipped++ }
-     /^[a-z ]+: [0-9]+ passed, [0-9]+ failed$/ { total += $(NF-3) + $(NF-1); failed += $(NF-1) }
-     END { printf "tests: %d passed, %d failed, %d skipped\n", total - failed - skipped, failed, skipped }' "$log"
+tally "$log"
 if [ ${#failed_stages[@]} -gt 0 ]; then
   printf 'stages failed: %s\n' "$(IFS=,; echo "${failed_stages[*]}" | sed 's/,/, /g')"
   exit 1

@@ -6,5 +6,6 @@
 # Wine server it then uses.
 #   scripts/wine-program.sh PROGRAM.exe [ARG...]
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/stage.sh"
 . "$root/scripts/utf8-locale.sh"
-WINEPREFIX=$root/build-windows/wine-prefix WINEDEBUG=-all exec /usr/lib/wine/wine64 "$@"
+WINEPREFIX=$wine_prefix WINEDEBUG=-all exec "$wine" "$@"

@@ -9,9 +9,8 @@
 #   scripts/with-wine.sh COMMAND [ARG...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-export WINEPREFIX=$root/build-windows/wine-prefix
+. "$root/scripts/lib/stage.sh"
+export WINEPREFIX=$wine_prefix
 export WINEDEBUG=-all
 . "$root/scripts/utf8-locale.sh"
 # Wine's own command to start programs and to find the prefix' server.
