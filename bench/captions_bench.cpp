@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bench_main.h"
 #include "captions/captions.h"
 #include "sample_rows.h"
 #include "scratch_dir.h"
@@ -20,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kRowWidth = 60;            // characters a line
 constexpr off_t kHugeSize = off_t{1} << 30;      // 1 GiB
 
 fs::path benchDir;  // private folder holding the files below
@@ -43,16 +43,6 @@ ReadTally readTally() {
     return t;
 }
 
-// Lines of text, each ended by LF unless `lastEnded` is false.
-std::string captionText(int lines, bool lastEnded) {
-    std::string text;
-    for (int i = 0; i < lines; ++i) {
-        text += sampleRow(i, kRowWidth);
-        if (i + 1 < lines || lastEnded) text += '\n';
-    }
-    return text;
-}
-
 void writeFile(const fs::path& path, const std::string& text, off_t size) {
     std::ofstream(path, std::ios::binary) << text;
     // The rest is a hole: the file reads as NUL bytes and takes no disk.
@@ -61,9 +51,9 @@ void writeFile(const fs::path& path, const std::string& text, off_t size) {
 
 void makeFiles() {
     // 200 lines, the last without a line end: exactly 200 rows.
-    writeFile(benchDir / "rows200.txt", captionText(kMaxCaptionLines, false), 0);
+    writeFile(benchDir / "rows200.txt", support::sampleRowsText(kMaxCaptionLines, false), 0);
     // The same 200 lines, all ended, then text-less bytes to 1 GiB.
-    writeFile(benchDir / "text_then_holes.txt", captionText(kMaxCaptionLines, true), kHugeSize);
+    writeFile(benchDir / "text_then_holes.txt", support::sampleRowsText(kMaxCaptionLines, true), kHugeSize);
     // 1 GiB of NUL bytes: every 79 of them make one empty row.
     writeFile(benchDir / "holes.txt", "", kHugeSize);
     // A file that never ends.
@@ -94,19 +84,21 @@ void loadFile(benchmark::State& state, const char* fileName) {
         state.counters["file_size"] = static_cast<double>(fs::file_size(benchDir / fileName));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const ScratchDir files;
-    benchDir = files.path();
-    makeFiles();
+void registerLoads() {
     benchmark::RegisterBenchmark("Load/rows200_12KB", loadFile, "rows200.txt");
     benchmark::RegisterBenchmark("Load/text_then_holes_1GiB", loadFile, "text_then_holes.txt");
     benchmark::RegisterBenchmark("Load/holes_1GiB", loadFile, "holes.txt");
     benchmark::RegisterBenchmark("Load/dev_zero", loadFile, "dev_zero");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ScratchDir files;
+    benchDir = files.path();
+    return runBenchmarks(argc, argv, [] {
+        makeFiles();
+        registerLoads();
+        return true;
+    });
 }

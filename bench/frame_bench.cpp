@@ -18,22 +18,22 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/freeglut.h>
 #include <GL/glext.h>
-#include <X11/Xlib.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "bench_display.h"
+#include "bench_main.h"
 #include "captions/captions.h"
-#include "crawl/capture.h"
 #include "crawl/clock.h"
 #include "crawl/view.h"
+#include "crawl/window.h"
 #include "process_state.h"
 #include "sample_rows.h"
 
 namespace {
 
-constexpr int kWindowWidth = 800;   // the program's first window size
-constexpr int kWindowHeight = 400;
-constexpr std::size_t kRowWidth = 60;  // characters a row
+using support::sampleRow;
+constexpr std::size_t kRowWidth = support::kSampleRowWidth;  // characters a row
 
 // Crawl positions: rows rising into view, far rows receding, and the plane
 // at rest beyond the far plane, where nothing is left to see.
@@ -141,7 +141,7 @@ void setRow(int index, const std::string& text) {
 
 void fillTable(int rows) {
     std::memset(&captionTable, 0, sizeof captionTable);
-    for (int i = 0; i < rows; ++i) setRow(i, sampleRow(i, kRowWidth));
+    for (int i = 0; i < rows; ++i) setRow(i, sampleRow(i));
     captionTable.lineCount = rows;
 }
 
@@ -149,7 +149,7 @@ void fillTable(int rows) {
 // on screen at the crawl's current position.
 bool rowInView(int index) {
     fillTable(0);
-    setRow(index, sampleRow(index, kRowWidth));
+    setRow(index, sampleRow(index));
     captionTable.lineCount = index + 1;
     return feedbackLines(renderFrame).segments > 0;
 }
@@ -228,14 +228,10 @@ void colourCalls(benchmark::State& state) {
 bool shownFlag = false;
 void markShown() { shownFlag = true; }
 
-// Opens the window as the program does and waits until it is on screen.
+// Opens the window as the program does, at its size, and waits until it is
+// on screen.
 bool openWindow() {
-    // Held open until the toolkit has its own connection: an X server that
-    // resets when its last client leaves fails a connection made meanwhile.
-    Display* probe = XOpenDisplay(nullptr);
-    if (!probe) return false;
-    openCrawlWindow("frame_bench", kWindowWidth, kWindowHeight);
-    XCloseDisplay(probe);
+    if (!openBenchWindow("frame_bench", kWindowWidth, kWindowHeight)) return false;
     glutDisplayFunc(markShown);
     while (!shownFlag) glutMainLoopEvent();
     reshapeView(kWindowWidth, kWindowHeight);
@@ -252,7 +248,7 @@ void describeFont() {
         most = std::max(most, g.vertices);
     }
     GlyphCount row;
-    const std::string text = sampleRow(0, kRowWidth);
+    const std::string text = sampleRow(0);
     for (const char c : text) {
         const GlyphCount g = glyphVertices(c);
         row.vertices += g.vertices;
@@ -311,17 +307,12 @@ void registerFrames() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (!openWindow()) {
-        std::fprintf(stderr, "frame_bench: cannot open the display; run it under scripts/with-xvfb.sh\n");
-        return 1;
-    }
-    benchmark::AddCustomContext("gl_renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    benchmark::AddCustomContext("gl_version", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    describeFont();
-    registerFrames();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, [] {
+        if (!openWindow()) return false;
+        benchmark::AddCustomContext("gl_renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        benchmark::AddCustomContext("gl_version", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+        describeFont();
+        registerFrames();
+        return true;
+    });
 }

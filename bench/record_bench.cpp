@@ -14,12 +14,13 @@
 // --benchmark_min_time=2 for figures.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench_display.h"
+#include "bench_main.h"
 #include "captions/captions.h"
 #include "crawl/capture.h"
 #include "crawl/clock.h"
@@ -33,7 +34,6 @@
 namespace {
 
 constexpr float kFirstPosition = -100.0f;  // rows rising into view
-constexpr std::size_t kRowWidth = 60;      // characters a row of the full table
 constexpr int kReelFrames = 48;            // frames drawn for encoding alone
 
 struct Size {
@@ -69,7 +69,7 @@ void fillTable(Captions captions) {
     }
     std::memset(&captionTable, 0, sizeof captionTable);
     for (int i = 0; i < kMaxCaptionLines; ++i) {
-        const std::string row = sampleRow(i, kRowWidth);
+        const std::string& row = support::sampleRow(i);
         std::memcpy(captionTable.lines[i], row.data(), row.size());
     }
     captionTable.lineCount = kMaxCaptionLines;
@@ -162,23 +162,21 @@ void registerRuns() {
             add(Run{Part::recorder, Captions::sample, kSizes[0], format, transparent, 1});
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        std::fprintf(stderr, "record_bench: no display; run it under scripts/with-xvfb.sh\n");
-        return 1;
-    }
-    openCrawlWindow("record_bench", 64, 64);
+// Which encoder each format takes, opaque and with alpha.
+void describeEncoders() {
     for (const VideoFormat format : {VideoFormat::mp4, VideoFormat::mov, VideoFormat::webm, VideoFormat::pngSequence})
         for (const bool transparent : {false, true})
             if (const char* encoder = encoderName(format, transparent))
                 benchmark::AddCustomContext(std::string(formatName(format)) + (transparent ? "+alpha" : ""), encoder);
-    registerRuns();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv, [] {
+        if (!openBenchWindow("record_bench", 64, 64)) return false;
+        describeEncoders();
+        registerRuns();
+        return true;
+    });
 }

@@ -24,16 +24,17 @@
 #include <string>
 #include <vector>
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "bench_display.h"
+#include "bench_main.h"
 #include "process_state.h"
 #include "program.h"
 #include "sample_rows.h"
-#include "x_close.h"
 #include "settings.h"
+#include "x_close.h"
 
 namespace {
 
@@ -49,8 +50,7 @@ double now() {
 }
 
 void writeCaptions(const fs::path& dir, int rows) {
-    std::ofstream captions(dir / "captions.txt");
-    for (int i = 0; i < rows; ++i) captions << sampleRow(i, 60) << '\n';
+    std::ofstream(dir / "captions.txt", std::ios::binary) << support::sampleRowsText(rows, true);
 }
 
 struct Start {
@@ -270,18 +270,7 @@ void realProgramFps(benchmark::State& state) {
     state.counters["fps_max"] = *std::max_element(fps.begin(), fps.end());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    // A window that goes while we look at it is no reason to end.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
-        std::fprintf(stderr, "startup_bench: cannot open the display; run it under scripts/with-xvfb.sh\n");
-        return 1;
-    }
+void registerStarts(Display* dpy) {
     benchmark::RegisterBenchmark("start_to_first_frame", startToFirstFrame, dpy)
         ->Iterations(startsWanted())
         ->UseManualTime()
@@ -294,8 +283,19 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    XCloseDisplay(dpy);
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A window that goes while we look at it is no reason to end.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* dpy = nullptr;
+    const int status = runBenchmarks(argc, argv, [&dpy] {
+        dpy = openBenchDisplay("startup_bench");
+        if (dpy) registerStarts(dpy);
+        return dpy != nullptr;
+    });
+    if (dpy) XCloseDisplay(dpy);
+    return status;
 }

@@ -38,22 +38,8 @@ SECONDS = 0.5 if SMOKE else 4.0    # of frames counted per figure
 ROWS = (3, 40, 200)
 PAGE_FILES = ("index.html", "page.css", "page.js", "tolvaren-scroller.js")
 
-WORDS = ("Slow yellow letters drift back over the plain towards a quiet horizon, "
-         "and every line that rises fades before the next one comes. ")
-
-
-def sample_row(index, width=60):
-    """Row `index` as the C++ benchmarks write it (bench/sample_rows.h)."""
-    row = "Row %d: " % index
-    k = index * 7
-    while len(row) < width:
-        row += WORDS[k % len(WORDS)]
-        k += 1
-    return row
-
-
-def captions(rows):
-    return ("\n".join(sample_row(i) for i in range(rows))).encode()  # the last row unended
+# The rows the C++ benchmarks draw too.
+from sample_rows import sample_rows_text as captions  # noqa: E402
 
 
 def browser(uncapped):

@@ -10,6 +10,7 @@
 #include <GL/glu.h>
 
 #include "crawl/view.h"
+#include "crawl/window.h"
 
 namespace {
 
@@ -109,14 +110,7 @@ void openCrawlWindow(const char* name, int width, int height) {
     static bool open = false;  // glutInit may run once only
     if (open) return;
     open = true;
-    static std::string programName = name;  // the toolkit may keep argv[0]
-    char* args[] = {programName.data(), nullptr};
-    int count = 1;
-    glutInit(&count, args);
-    glutInitDisplayMode(kCrawlDisplayMode);
-    glutInitWindowSize(width, height);
-    glutCreateWindow(name);
-    setUpCrawlGraphics();
+    startCrawlWindow(name, name, width, height);
 }
 
 void targetCrawlFrame(int width, int height) {

@@ -23,15 +23,13 @@ using support::Image;
 using support::Pixel;
 using support::setCaptionRows;
 
-constexpr int kWidth = support::kProgramWidth;  // the program's window at start
-constexpr int kHeight = support::kProgramHeight;
-
 const std::string kBlock = "HHHHHHHH";  // strokes from the baseline to the cap height
 
+// The frame at `position` as the program's window shows it at start.
 Image frameAt(const std::vector<std::string>& rows, float position) {
     setCaptionRows(rows);
     crawlState.position = position;
-    return drawCrawlFrame(kWidth, kHeight);
+    return drawCrawlFrame(support::kProgramWidth, support::kProgramHeight);
 }
 
 class FrameTest : public testing::Test {
@@ -90,7 +88,7 @@ TEST_F(FrameTest, FadingRowIsTheTopRow) {
     const Box box = support::litBox(image);
     ASSERT_FALSE(box.empty());
     int topLevel = 0, bottomLevel = 0;
-    for (int x = 0; x < kWidth; ++x) {
+    for (int x = 0; x < support::kProgramWidth; ++x) {
         topLevel = std::max<int>(topLevel, image.at(x, box.top).r);
         bottomLevel = std::max<int>(bottomLevel, image.at(x, box.bottom).r);
     }
@@ -114,9 +112,9 @@ TEST_P(RisingTest, BaselineRisesAboveTheBottomEdge) {
     const Box after = support::litBox(frameAt(rows, rise - 2.0f));
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(after.empty());
-    EXPECT_EQ(before.bottom, kHeight - 1);
-    EXPECT_LT(after.bottom, kHeight - 1);
-    EXPECT_GT(after.bottom, kHeight - 10) << "only just above the edge";
+    EXPECT_EQ(before.bottom, support::kProgramHeight - 1);
+    EXPECT_LT(after.bottom, support::kProgramHeight - 1);
+    EXPECT_GT(after.bottom, support::kProgramHeight - 10) << "only just above the edge";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RisingTest, testing::Values(0, 1, 2, 5, 10),
@@ -151,9 +149,9 @@ TEST_F(FrameTest, TextConvergesOnTheVanishingPoint) {
     const double rightSlope = (farther.right - nearer.right) / (farther.y - nearer.y);
     const double y = nearer.y + (nearer.right - nearer.left) / (leftSlope - rightSlope);
     const double x = nearer.left + leftSlope * (y - nearer.y);
-    const double expectedY = kHeight / 2.0 * (1.0 - 0.3 * std::sqrt(3.0));
+    const double expectedY = support::kProgramHeight / 2.0 * (1.0 - 0.3 * std::sqrt(3.0));
     RecordProperty("vanishing_point", std::to_string(x) + "," + std::to_string(y));
-    EXPECT_NEAR(x, kWidth / 2.0, 2.0);
+    EXPECT_NEAR(x, support::kProgramWidth / 2.0, 2.0);
     EXPECT_NEAR(y, expectedY, 2.0);
 }
 
@@ -239,7 +237,7 @@ TEST_P(FarPlaneTest, LateRowsNeverAppear) {
     int frames = 0;
     while (state.position > kBeyondAll && firstSeen == 0.0f) {
         crawlState = state;
-        if (drawnSamples(kWidth, kHeight) > 0) firstSeen = state.position;
+        if (drawnSamples(support::kProgramWidth, support::kProgramHeight) > 0) firstSeen = state.position;
         for (int t = 0; t < kTicksPerFrame; ++t) advanceCrawl(state);
         ++frames;
     }

@@ -19,8 +19,6 @@ using support::Box;
 using support::Image;
 using support::kHang;
 using support::kProgramTitle;
-constexpr int kWidth = support::kProgramWidth;  // the window's size at start
-constexpr int kHeight = support::kProgramHeight;
 
 // Rows of capitals that reach from the baseline to the cap height, so a
 // row's top pixel line spans the whole row.
@@ -137,7 +135,7 @@ TEST_F(WindowTest, TextRisesFromTheBottomEdgeAndShrinks) {
     start(blockRows(30));
     // The first text to show comes up at the bottom edge.
     const Image first = x_.waitForPicture(window_, support::anyLit, kHang);
-    EXPECT_GT(support::litBox(first).top, kHeight * 3 / 4);
+    EXPECT_GT(support::litBox(first).top, support::kProgramHeight * 3 / 4);
     const Image early = x_.waitForPicture(window_, textInView, kHang);
     const TopRow a = topRow(early);
     const TopRow b = topRow(
@@ -165,13 +163,14 @@ TEST_P(ResizeTest, PictureFillsTheNewShape) {
     const TopRow before = topRow(x_.waitForNewFrames(window_, 1, kHang));
     const Image resized = resizeTo(shape.width, shape.height);
     const TopRow during = topRow(resized);
-    const TopRow after = topRow(resizeTo(kWidth, kHeight));
+    const TopRow after = topRow(resizeTo(support::kProgramWidth, support::kProgramHeight));
 
     ASSERT_EQ(resized.width, shape.width);
     ASSERT_EQ(resized.height, shape.height);
     expectBlackAndYellow(resized);
     // Pixels are whole: allow two of the smaller window's and of the first.
-    const double dx = 2.0 / shape.width + 2.0 / kWidth, dy = 2.0 / shape.height + 2.0 / kHeight;
+    const double dx = 2.0 / shape.width + 2.0 / support::kProgramWidth;
+    const double dy = 2.0 / shape.height + 2.0 / support::kProgramHeight;
     const auto between = [](double v, double a, double b, double slack) {
         return std::min(a, b) - slack <= v && v <= std::max(a, b) + slack;
     };
@@ -191,8 +190,8 @@ TEST_F(WindowTest, KeysAndClicksChangeNothing) {
     const KeySym keys[] = {XK_Escape, XK_q, XK_Q, XK_space, XK_Return, XK_F1, XK_Left, XK_Up, XK_plus, XK_f, XK_p};
     for (KeySym key : keys) x_.sendKey(window_, key);
     for (unsigned int button = 1; button <= 5; ++button) {
-        x_.sendClick(window_, kWidth / 2, kHeight / 2, button);
-        x_.sendClick(window_, kWidth / 3, kHeight / 3, button);
+        x_.sendClick(window_, support::kProgramWidth / 2, support::kProgramHeight / 2, button);
+        x_.sendClick(window_, support::kProgramWidth / 3, support::kProgramHeight / 3, button);
     }
     x_.sync();
     // The crawl goes on from where it was, rising further; nothing restarted it.
@@ -202,8 +201,8 @@ TEST_F(WindowTest, KeysAndClicksChangeNothing) {
     EXPECT_TRUE(app_->running());
     EXPECT_EQ(x_.windowsTitled(kProgramTitle, app_->pid()).size(), 1u);
     const support::Geometry g = x_.geometry(window_);
-    EXPECT_EQ(g.width, kWidth);
-    EXPECT_EQ(g.height, kHeight);
+    EXPECT_EQ(g.width, support::kProgramWidth);
+    EXPECT_EQ(g.height, support::kProgramHeight);
     EXPECT_EQ(app_->out(), "");
 }
 
@@ -249,8 +248,8 @@ TEST_P(ArgumentsTest, OneWindowAt800x400AsAlways) {
     EXPECT_EQ(ownWindows(app_->pid()).size(), 1u) << "one window and no other";
     EXPECT_TRUE(x_.viewable(window_));
     const support::Geometry g = x_.geometry(window_);
-    EXPECT_EQ(g.width, kWidth);
-    EXPECT_EQ(g.height, kHeight);
+    EXPECT_EQ(g.width, support::kProgramWidth);
+    EXPECT_EQ(g.height, support::kProgramHeight);
     EXPECT_TRUE(app_->running());
     EXPECT_EQ(app_->out(), "");
 }

@@ -1,8 +1,7 @@
 // The program under test: where it is, how it is started, and its inputs.
 #include "program.h"
 
-#include <cstdio>
-
+#include "sample_rows.h"
 #include "settings.h"
 
 namespace support {
@@ -44,18 +43,6 @@ std::string noDisplayComplaint() { return windowsProgram() ? "Failed to create a
 
 std::filesystem::path sampleCaptions() { return textSetting("TOLVAREN_SAMPLE_CAPTIONS", TOLVAREN_SAMPLE_CAPTIONS); }
 
-std::string fullTable(int rows) {
-    std::string text;
-    for (int i = 0; i < rows; ++i) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%03d", i);
-        std::string row = std::string("Row ") + number + " of a full table,";
-        while (row.size() < 60) row += " word";
-        row.resize(60);
-        text += row;
-        if (i + 1 < rows) text += '\n';
-    }
-    return text;
-}
+std::string fullTable(int rows) { return sampleRowsText(rows, false); }
 
 }  // namespace support

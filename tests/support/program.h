@@ -49,8 +49,8 @@ std::string noDisplayComplaint();
 // when set, else the repository's captions.txt.
 std::filesystem::path sampleCaptions();
 
-// Text of `rows` rows of 60 characters each, the last with no line end, so
-// the table holds exactly `rows` rows.
+// The first `rows` sample rows (sample_rows.h), 60 characters each, the last
+// with no line end, so the table holds exactly `rows` rows.
 std::string fullTable(int rows = 200);
 
 }  // namespace support

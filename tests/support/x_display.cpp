@@ -28,6 +28,17 @@ int shiftOf(unsigned long mask) {
     return shift;
 }
 
+// Addresses a key or button event to the window itself: the fields that
+// XKeyEvent and XButtonEvent share.
+template <typename Input>
+void addressTo(Input& input, ::Display* dpy, Window w) {
+    input.display = dpy;
+    input.window = w;
+    input.root = DefaultRootWindow(dpy);
+    input.time = CurrentTime;
+    input.same_screen = True;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- XDisplay
@@ -240,13 +251,9 @@ void XDisplay::waitForSize(Window w, int width, int height, milliseconds timeout
 void XDisplay::sendKey(Window w, KeySym key) {
     XEvent e{};
     XKeyEvent& k = e.xkey;
-    k.display = dpy_;
-    k.window = w;
-    k.root = DefaultRootWindow(dpy_);
-    k.time = CurrentTime;
+    addressTo(k, dpy_, w);
     k.x = k.y = k.x_root = k.y_root = 1;
     k.keycode = XKeysymToKeycode(dpy_, key);
-    k.same_screen = True;
     k.type = KeyPress;
     XSendEvent(dpy_, w, True, KeyPressMask, &e);
     k.type = KeyRelease;
@@ -257,14 +264,10 @@ void XDisplay::sendKey(Window w, KeySym key) {
 void XDisplay::sendClick(Window w, int x, int y, unsigned int button) {
     XEvent e{};
     XButtonEvent& b = e.xbutton;
-    b.display = dpy_;
-    b.window = w;
-    b.root = DefaultRootWindow(dpy_);
-    b.time = CurrentTime;
+    addressTo(b, dpy_, w);
     b.x = x;
     b.y = y;
     b.button = button;
-    b.same_screen = True;
     b.type = ButtonPress;
     XSendEvent(dpy_, w, True, ButtonPressMask, &e);
     b.type = ButtonRelease;
