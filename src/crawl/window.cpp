@@ -2,7 +2,7 @@
 
 #include <GL/freeglut.h>
 
-#include <string>
+#include <cstdio>
 
 #include "crawl/view.h"
 
@@ -15,14 +15,16 @@
 #error "the window must be created through __glutCreateWindowWithExit with exit"
 #endif
 
-int startCrawlWindow(const char* name, const char* title, int width, int height) {
-    static std::string programName;  // the toolkit may keep argv[0]
-    programName = name;
-    char* toolkitArgs[] = {programName.data(), nullptr};
+int startCrawlWindow(const char* name, const char* title, int width, int height, unsigned int displayMode) {
+    // Static storage, as the toolkit may keep argv[0]; a plain array, so that
+    // nothing of the program's own is destroyed at exit.
+    static char programName[64];
+    std::snprintf(programName, sizeof programName, "%s", name);
+    char* toolkitArgs[] = {programName, nullptr};
     int toolkitArgCount = 1;
     glutInit(&toolkitArgCount, toolkitArgs);
 
-    glutInitDisplayMode(kCrawlDisplayMode);
+    glutInitDisplayMode(displayMode);
     glutInitWindowSize(width, height);
     const int window = glutCreateWindow(title);
     if (window != 0) setUpCrawlGraphics();

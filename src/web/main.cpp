@@ -24,14 +24,11 @@
 #include "crawl/clock.h"
 #include "crawl/view.h"
 #include "crawl/visible_rows.h"
+#include "crawl/window.h"
 #include "web/fixed_function.h"
 
 namespace {
 
-constexpr const char* kCaptionFile = "captions.txt";  // the page puts it in the working folder
-constexpr const char* kWindowTitle = "Tolvaren scroller";
-constexpr int kWindowWidth = 800;   // CSS pixels, at first (the page's layout)
-constexpr int kWindowHeight = 400;  // CSS pixels, at first
 constexpr const char* kCanvas = "#canvas";
 
 constexpr double kDefaultRate = 60.0;    // ticks a second: a desktop drawing at 60 Hz
@@ -228,19 +225,13 @@ EMSCRIPTEN_KEEPALIVE void tolvarenSetRate(double rate) {
 int main(int argc, char** argv) {
     const Options options = readOptions(argc, argv);
 
-    char programName[] = "tolvaren-scroller";
-    char* toolkitArgs[] = {programName, nullptr};
-    int toolkitArgCount = 1;
-    glutInit(&toolkitArgCount, toolkitArgs);
-    // An overlay's canvas has an alpha channel for the page behind it to show through.
-    glutInitDisplayMode(kCrawlDisplayMode | (options.overlay ? GLUT_ALPHA : 0u));
-    glutInitWindowSize(kWindowWidth, kWindowHeight);
     // The toolkit's window is the page's canvas; without WebGL there is none.
-    if (glutCreateWindow(kWindowTitle) == 0) {
+    // An overlay's canvas has an alpha channel for the page behind it to show through.
+    const unsigned int mode = kCrawlDisplayMode | (options.overlay ? GLUT_ALPHA : 0u);
+    if (startCrawlWindow(kProgramName, kWindowTitle, kWindowWidth, kWindowHeight, mode) == 0) {
         std::fputs("tolvaren-scroller: this browser draws no WebGL, so the crawl cannot be shown\n", stderr);
         return 1;
     }
-    setUpCrawlGraphics();
     if (options.overlay) web::setAlphaMode(web::AlphaMode::kPremultiplied);
 
     tolvarenLoad(0);
