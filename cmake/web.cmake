@@ -48,6 +48,8 @@ set(TOLVAREN_WEB_TEST_LINK_OPTIONS -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTI
 set(TOLVAREN_WEB_SITE ${PROJECT_BINARY_DIR}/site)
 function(tolvaren_web_program target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TOLVAREN_WEB_SITE})
+  # Frames drawn away from the canvas, for the page's video export.
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/web/offscreen.cpp)
   target_link_options(${target} PRIVATE
     -sENVIRONMENT=web
     -sMODULARIZE=1
@@ -57,7 +59,8 @@ function(tolvaren_web_program target)
     -sMAX_WEBGL_VERSION=1
     -sDYNAMIC_EXECUTION=0            # no eval, so the site may be served under a strict content policy
     -sEXPORTED_RUNTIME_METHODS=FS
-    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenStop)
+    -sALLOW_MEMORY_GROWTH=1          # a video's frame read back: 8 MB at 1920x1080, more beyond
+    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenStop,_tolvarenRenderAt)
 
   # The site: the page, the program, the sample captions and the notices.
   set(notices ${TOLVAREN_WEB_SITE}/THIRD-PARTY-NOTICES.txt)

@@ -30,9 +30,10 @@ Stack modelView = {{kIdentity}, 0, kModelViewDepth};
 Stack projection = {{kIdentity}, 0, kProjectionDepth};
 Stack* current = &modelView;  // glMatrixMode's choice
 
-float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // GL's current colour
-float lineWidth = 1.0f;                      // CSS pixels
-float pixelScale = 1.0f;
+float colour[3] = {1.0f, 1.0f, 1.0f};  // GL's current colour (its alpha is always 1 here)
+float lineWidth = 1.0f;                // CSS pixels
+float scale = 1.0f;                    // device pixels per CSS pixel
+web::AlphaMode alpha = web::AlphaMode::kOpaque;
 
 // The strip being drawn between glBegin and glEnd.
 struct Primitive {
@@ -63,12 +64,6 @@ web::ClipPoint transformed(const Matrix& t, float x, float y) {
             t.m[2] * x + t.m[6] * y + t.m[14], t.m[3] * x + t.m[7] * y + t.m[15]};
 }
 
-unsigned char colourByte(float c) {
-    if (!(c > 0.0f)) return 0;  // GL clamps to [0, 1]; NaN gives 0
-    if (c >= 1.0f) return 255;
-    return static_cast<unsigned char>(std::lrint(c * 255.0f));
-}
-
 // GLU's vector helpers, in single precision as GLU has them.
 void normalize(float v[3]) {
     const float r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -87,7 +82,15 @@ void cross(const float a[3], const float b[3], float out[3]) {
 }  // namespace
 
 namespace web {
-void setPixelScale(float scale) { pixelScale = scale; }
+void setPixelScale(float pixelScale) { scale = pixelScale; }
+float pixelScale() { return scale; }
+
+void setAlphaMode(AlphaMode mode) {
+    alpha = mode;
+    // The crawl's background is black, opaque or not at all.
+    glClearColor(0.0f, 0.0f, 0.0f, mode == AlphaMode::kOpaque ? 1.0f : 0.0f);
+}
+AlphaMode alphaMode() { return alpha; }
 }  // namespace web
 
 void glMatrixMode(GLenum mode) {
@@ -172,7 +175,6 @@ void glColor3f(GLfloat red, GLfloat green, GLfloat blue) {
     colour[0] = red;
     colour[1] = green;
     colour[2] = blue;
-    colour[3] = 1.0f;
 }
 
 void glLineWidth(GLfloat width) {
@@ -190,8 +192,8 @@ void glVertex2f(GLfloat x, GLfloat y) {
     if (!primitive.open) return;
     const web::ClipPoint point = transformed(primitive.transform, x, y);
     if (primitive.havePrevious) {
-        const unsigned char rgba[4] = {colourByte(colour[0]), colourByte(colour[1]), colourByte(colour[2]),
-                                       colourByte(colour[3])};
+        unsigned char rgba[4];
+        web::strokeBytes(alpha, colour, rgba);
         web::addStrokeSegment(primitive.previous, point, rgba);
     }
     // A strip joins each point to the one before; separate lines pair them.
@@ -240,4 +242,4 @@ void gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GL
     glTranslated(-eyeX, -eyeY, -eyeZ);
 }
 
-void glutSwapBuffers() { web::drawStrokes(lineWidth * pixelScale); }
+void glutSwapBuffers() { web::drawStrokes(lineWidth * scale); }
