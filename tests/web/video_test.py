@@ -61,7 +61,9 @@ RAW_BYTES = bytes(np.random.default_rng(11).integers(0, 256, 1200, dtype=np.uint
 class Video(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Each cleanup runs, last first, however far the set-up got.
         cls.scratch = tempfile.mkdtemp(prefix="tolvaren-video-")
+        cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
         cls.served = os.path.join(cls.scratch, "served")
         cls.downloads = os.path.join(cls.scratch, "downloads")
         shutil.copytree(SITE, cls.served)
@@ -72,16 +74,12 @@ class Video(unittest.TestCase):
             f.write(RAW_BYTES)
         os.mkdir(cls.downloads)
         cls.server, cls.base = serve(cls.served)
+        cls.addClassCleanup(cls.server.server_close)
+        cls.addClassCleanup(cls.server.shutdown)
         cls.browser = start_browser()
+        cls.addClassCleanup(cls.browser.quit)
         cls.browser.set_script_timeout(300)
         cls.browser.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": cls.downloads})
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.server.shutdown()
-        cls.server.server_close()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
 
     def setUp(self):
         self.start(SAMPLE)
