@@ -42,6 +42,45 @@ find_program(TOLVAREN_NODE NAMES node nodejs)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${TOLVAREN_NODE} --no-experimental-fetch)
 set(TOLVAREN_WEB_TEST_LINK_OPTIONS -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
 
+# Save video: the export's modules (src/web/video/) and the muxer they use,
+# bundled by esbuild into one classic script that the page loads only when
+# asked, so the page itself weighs no more. scripts/build-web.sh installs
+# the npm packages, as the lockfile pins them, into TOLVAREN_WEB_NPM; a
+# build without them makes a site without Save video. Sets `out` to the
+# bundle, or to nothing.
+set(TOLVAREN_WEB_NPM "" CACHE PATH "The video export's npm packages (scripts/build-web.sh installs them)")
+# Also sets the muxer's version and licence for the notices.
+function(tolvaren_web_video_bundle out)
+  set(esbuild ${TOLVAREN_WEB_NPM}/node_modules/.bin/esbuild)
+  set(muxer ${TOLVAREN_WEB_NPM}/node_modules/mediabunny)
+  if(NOT TOLVAREN_WEB_NPM OR NOT EXISTS ${esbuild} OR NOT EXISTS ${muxer}/LICENSE)
+    message(STATUS "No npm packages for Save video in '${TOLVAREN_WEB_NPM}': the site is made without it")
+    set(${out} "" PARENT_SCOPE)
+    set(TOLVAREN_MEDIABUNNY_VERSION "(none)" PARENT_SCOPE)
+    set(TOLVAREN_MEDIABUNNY_LICENCE "   (This build has no Save video: save-video.js is not in it.)" PARENT_SCOPE)
+    return()
+  endif()
+  file(READ ${muxer}/package.json manifest)
+  string(JSON version GET "${manifest}" version)
+  file(READ ${muxer}/LICENSE licence)
+  set(TOLVAREN_MEDIABUNNY_VERSION ${version} PARENT_SCOPE)
+  set(TOLVAREN_MEDIABUNNY_LICENCE "${licence}" PARENT_SCOPE)
+  set(video ${PROJECT_SOURCE_DIR}/src/web/video)
+  set(bundle ${TOLVAREN_WEB_SITE}/save-video.js)
+  file(GLOB modules CONFIGURE_DEPENDS ${video}/*.js)
+  # The modules find the muxer through NODE_PATH: nothing is installed
+  # beside them in the source tree. The metafile lists what went in.
+  add_custom_command(OUTPUT ${bundle}
+    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${TOLVAREN_WEB_NPM}/node_modules
+            ${esbuild} ${video}/save-video.js --bundle --format=iife --platform=browser --target=es2022
+            --minify --legal-comments=eof --log-level=warning
+            --metafile=${PROJECT_BINARY_DIR}/save-video.meta.json --outfile=${bundle}
+    DEPENDS ${modules} ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
+    COMMENT "Bundling ${bundle}"
+    VERBATIM)
+  set(${out} ${bundle} PARENT_SCOPE)
+endfunction()
+
 # The program as the page runs it: a module the page instantiates once and
 # keeps for its life, loading each new text into it. Its WebAssembly goes
 # to the page in a script of its own, base64 text the page hands over as
@@ -76,6 +115,7 @@ function(tolvaren_web_program target)
     message(FATAL_ERROR "${musl_copyright} not found: the site must carry the C library's notice")
   endif()
   file(READ ${musl_copyright} TOLVAREN_MUSL_NOTICE)
+  tolvaren_web_video_bundle(video_bundle)
   configure_file(${PROJECT_SOURCE_DIR}/docs/web/THIRD-PARTY-NOTICES.txt ${notices} @ONLY)
   # The sample captions are in the page as well, as its text box's first
   # text: opened from the disk, the page may not read the file beside it.
@@ -99,10 +139,13 @@ function(tolvaren_web_program target)
 
   set(zip ${PROJECT_BINARY_DIR}/tolvaren-scroller-${PROJECT_VERSION}-web.zip)
   set(files index.html page.css page.js favicon.svg ${target}.js ${target}-wasm.js captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt)
+  if(video_bundle)
+    list(APPEND files save-video.js)
+  endif()
   add_custom_command(OUTPUT ${zip}
     COMMAND ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh ${zip} ${TOLVAREN_SOURCE_DATE_EPOCH} ${TOLVAREN_WEB_SITE} ${files}
     DEPENDS ${TOLVAREN_WEB_SITE}/${target}.js ${TOLVAREN_WEB_SITE}/${target}-wasm.js ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js ${TOLVAREN_WEB_SITE}/page.css ${TOLVAREN_WEB_SITE}/favicon.svg
-            ${TOLVAREN_WEB_SITE}/captions.txt ${TOLVAREN_WEB_SITE}/LICENSE.txt ${TOLVAREN_WEB_SITE}/README.txt ${notices}
+            ${TOLVAREN_WEB_SITE}/captions.txt ${TOLVAREN_WEB_SITE}/LICENSE.txt ${TOLVAREN_WEB_SITE}/README.txt ${notices} ${video_bundle}
             ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh
     COMMENT "Writing ${zip}"
     VERBATIM)

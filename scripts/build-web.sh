@@ -3,14 +3,24 @@
 # stroke font from Debian's source package, the site and its zip.
 #   scripts/build-web.sh [CMAKE_OPTION...]
 # Writes the static site build-web/site/ (index.html, the program's .js and
-# .wasm, the sample captions.txt, the notices) and
+# .wasm, Save video's save-video.js, the sample captions.txt, the notices) and
 # build-web/tolvaren-scroller-VERSION-web.zip of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh web
+command -v npm >/dev/null || scripts/deps.sh web-npm
 . scripts/web-env.sh
 
 freeglut_source=$(scripts/freeglut-source.sh)
-cmake --preset web -DTOLVAREN_FREEGLUT_SOURCE="$freeglut_source" "$@" >/dev/null
+# Save video's npm packages (its bundler and the muxer it bundles), as the
+# lockfile pins them, in a folder of the build's own; installed again only
+# when the lockfile changes.
+npm_dir=$PWD/build-web/npm
+if ! cmp -s src/web/video/package-lock.json "$npm_dir/package-lock.json" || [ ! -x "$npm_dir/node_modules/.bin/esbuild" ]; then
+  mkdir -p "$npm_dir"
+  cp src/web/video/package.json src/web/video/package-lock.json "$npm_dir/"
+  (cd "$npm_dir" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+cmake --preset web -DTOLVAREN_FREEGLUT_SOURCE="$freeglut_source" -DTOLVAREN_WEB_NPM="$npm_dir" "$@" >/dev/null
 cmake --build --preset web -j"$(nproc)"
 ls -l build-web/tolvaren-scroller-*-web.zip

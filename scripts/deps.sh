@@ -16,7 +16,10 @@
 #   release   the release command, and the test stages that copy or clone the tree (git)
 #   freeglut-source  freeglut's source from Debian's source package
 #   web       the crawl for web browsers (Emscripten) and its zip
+#   web-npm   npm, for the web build's Save video bundle, where no npm is on
+#             PATH (a node from elsewhere brings its own, and refuses Debian's)
 #   web-test  the web build's tests in headless Chromium
+#   video-test  the web page's Save video tests: its videos decoded (FFmpeg)
 set -euo pipefail
 . "$(dirname "$0")/lib/stage.sh"
 
@@ -32,7 +35,9 @@ declare -A lists=(
   [release]="git"
   [freeglut-source]="dpkg-dev"
   [web]="emscripten nodejs cmake make zip"
+  [web-npm]="npm"
   [web-test]="libgtest-dev chromium chromium-driver python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"
+  [video-test]="ffmpeg"
   [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libavutil-dev"
 )
 

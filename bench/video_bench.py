@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""What Save video costs in the page, beside the recorder, on one machine.
+
+Frames a second made, for the sample captions, at 1280x720 and 1920x1080:
+- the page's export in headless Chromium (software GL and software
+  encoders), through the test page that tests/web/video_test.py drives:
+  drawing and reading back alone, then whole videos (WebM VP9, WebM VP9
+  with alpha, MP4 H.264), from the call to the finished file;
+- tolvaren-record with the same settings under the same Xvfb, from its
+  start to its end.
+
+Figures only: nothing here passes or fails on time. Needs $DISPLAY.
+  TOLVAREN_WEB_SITE  the built site     TOLVAREN_RECORD  the recorder
+  --smoke            each figure once, briefly
+"""
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from browser import serve, start_browser  # noqa: E402
+
+SITE = os.path.abspath(os.environ["TOLVAREN_WEB_SITE"])
+RECORD = os.path.abspath(os.environ["TOLVAREN_RECORD"])
+SMOKE = "--smoke" in sys.argv[1:]
+SAMPLE = os.path.join(ROOT, "captions.txt")
+PAGE = [os.path.join(ROOT, "tests", "web", name) for name in ("video_page.html", "video_page.js")]
+FRAMES = 30 if SMOKE else 600     # a video's frames: 10 s at 60 frames a second
+FROM = 6000                       # rows of the sample in view throughout
+TICKS_PER_FRAME = 12
+SIZES = ("1280x720", "1920x1080")
+KINDS = (  # name, settings, recorder's output suffix
+    ("WebM (VP9)", {"format": "webm"}, ".webm"),
+    ("WebM with alpha", {"format": "webm", "transparent": True}, ".webm"),
+    ("MP4 (H.264)", {"format": "mp4"}, ".mp4"),
+)
+
+
+def settings(size, extra):
+    to = FROM + (FRAMES - 1) * TICKS_PER_FRAME
+    return {"size": size, "fps": 60, "ticksPerFrame": TICKS_PER_FRAME, "from": FROM, "to": to, **extra}
+
+
+def open_page(browser, base):
+    with open(SAMPLE, "rb") as f:
+        data = base64.b64encode(f.read()).decode()
+    browser.get(base + "video_page.html")
+    failure = browser.execute_async_script("""
+        const [bytes, done] = arguments;
+        window.videoTest.start(Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0)), 0, 0)
+          .then(() => window.videoTest.load()).then(() => done(null), (e) => done(String(e)));
+        """, data)
+    if failure:
+        raise RuntimeError(failure)
+
+
+def drawing_rate(browser, size):
+    """Frames drawn and read back a second, nothing encoded."""
+    width, height = map(int, size.split("x"))
+    return browser.execute_script("""
+        const [w, h, from, per, frames] = arguments;
+        const start = performance.now();
+        for (let k = 0; k < frames; ++k) window.videoTest.program.renderAt(from + k * per, w, h, false);
+        return frames / ((performance.now() - start) / 1000);
+        """, width, height, FROM, TICKS_PER_FRAME, FRAMES)
+
+
+def page_rate(browser, video):
+    """Frames a second of a whole video, and its size in bytes."""
+    start = time.monotonic()
+    result = browser.execute_async_script("""
+        const [settings, done] = arguments;
+        window.tolvarenVideo.saveVideo(window.videoTest.program, settings)
+          .then((blob) => done({bytes: blob.size}), (e) => done({error: e.message}));
+        """, video)
+    seconds = time.monotonic() - start
+    if "error" in result:
+        raise RuntimeError(result["error"])
+    return FRAMES / seconds, result["bytes"]
+
+
+def recorder_rate(video, suffix, scratch):
+    out = os.path.join(scratch, "recorded" + suffix)
+    command = [RECORD, "--captions", SAMPLE, "--size", video["size"], "--fps", "60",
+               "--ticks-per-frame", str(TICKS_PER_FRAME), "--from", str(video["from"]), "--to", str(video["to"]),
+               "-y", "-o", out] + (["--transparent"] if video.get("transparent") else [])
+    start = time.monotonic()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seconds = time.monotonic() - start
+    return FRAMES / seconds, os.path.getsize(out)
+
+
+def main():
+    scratch = tempfile.mkdtemp(prefix="tolvaren-video-bench-")
+    served = os.path.join(scratch, "site")
+    shutil.copytree(SITE, served)
+    for path in PAGE:
+        shutil.copy(path, served)
+    server, base = serve(served)
+    browser = start_browser()
+    try:
+        browser.set_script_timeout(900)
+        open_page(browser, base)
+        print("%d frames of the sample from tick %d, %d ticks a frame, 60 frames a second" %
+              (FRAMES, FROM, TICKS_PER_FRAME))
+        print("| size | video | page, frames a second | recorder, frames a second | page / recorder |"
+              " page's file | recorder's file |")
+        print("|---|---|---|---|---|---|---|")
+        for size in SIZES:
+            print("| %s | drawn and read back only | %.0f | | | | |" % (size, drawing_rate(browser, size)))
+            for name, extra, suffix in KINDS:
+                video = settings(size, extra)
+                page, page_bytes = page_rate(browser, video)
+                recorder, recorder_bytes = recorder_rate(video, suffix, scratch)
+                print("| %s | %s | %.0f | %.0f | %.2f | %.1f MB | %.1f MB |" %
+                      (size, name, page, recorder, page / recorder, page_bytes / 1e6, recorder_bytes / 1e6))
+    finally:
+        browser.quit()
+        server.shutdown()
+        server.server_close()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,239 @@
+// The Save video panel: the settings, a Make button, the progress while
+// the video is made (frames done, frames a second, time left, Cancel),
+// and the file offered for download. Every control has a label and is
+// reached with the keyboard, in the order shown.
+
+import {hasH264} from './codecs.js';
+import {saveVideo} from './save.js';
+import {fileName, frameCount, kDefaults, kSizes, resolveSettings} from './settings.js';
+
+const kId = 'save-video-';                 // every control's id starts so
+const kFrameRates = [24, 25, 30, 50, 60];
+const kRecorderTicksPerSecond = 12 * 60;   // the recorder's default speed: 12 ticks a frame at 60
+const kSpeeds = [0.25, 0.5, 1, 2, 4];      // against it
+
+const panels = new WeakMap();  // container -> its panel, so a panel opened again is the same one
+
+// --- Building the DOM ---------------------------------------------------
+
+function element(tag, attributes = {}, ...children) {
+  const e = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) {
+    if (value === true) e.setAttribute(name, '');
+    else if (value !== false && value !== undefined) e.setAttribute(name, value);
+  }
+  e.append(...children);
+  return e;
+}
+
+function option(value, text, selected) {
+  return element('option', {value, selected}, text);
+}
+
+// A labelled control in a row of its own.
+function field(labelText, control, ...after) {
+  return element('div', {class: 'save-video-field'}, element('label', {for: control.id}, labelText), control,
+                 ...after);
+}
+
+function select(name, options) {
+  return element('select', {id: kId + name, name}, ...options);
+}
+
+function textInput(name, attributes) {
+  return element('input', {id: kId + name, name, type: 'text', inputmode: 'numeric', autocomplete: 'off',
+                           spellcheck: 'false', ...attributes});
+}
+
+function buildPanel(endTick) {
+  const sizes = [...kSizes.map((s) => option(s, s.replace('x', ' × '), s === kDefaults.size)),
+                 option('custom', 'Other size…')];
+  const c = {
+    size: select('size', sizes),
+    customSize: textInput('custom-size', {placeholder: 'WxH, e.g. 3840x2160'}),
+    fps: select('fps', kFrameRates.map((r) => option(String(r), String(r), r === kDefaults.fps))),
+    speed: select('speed', kSpeeds.map((s) => option(String(s), s === 1 ? '1× (as tolvaren-record)' : `${s}×`,
+                                                     s === 1))),
+    from: textInput('from', {value: String(kDefaults.from)}),
+    fromNow: element('button', {id: kId + 'from-now', type: 'button'}, 'The tick shown now'),
+    to: textInput('to', {placeholder: `${endTick} (the end)`}),
+    transparent: element('input', {id: kId + 'transparent', name: 'transparent', type: 'checkbox'}),
+    format: select('format', [option('webm', 'WebM (VP9)', true), option('mp4', 'MP4 (H.264)')]),
+    formatNote: element('span', {id: kId + 'format-note', class: 'save-video-hint'}),
+    summary: element('p', {id: kId + 'summary', class: 'save-video-hint', 'aria-live': 'polite'}),
+    make: element('button', {id: kId + 'make', type: 'submit'}, 'Make video'),
+    bar: element('progress', {id: kId + 'progress', max: '1', value: '0'}),
+    status: element('span', {id: kId + 'status', 'aria-live': 'polite'}),
+    cancel: element('button', {id: kId + 'cancel', type: 'button'}, 'Cancel'),
+    message: element('p', {id: kId + 'message', role: 'alert'}),
+    download: element('a', {id: kId + 'download'}),
+  };
+  c.format.setAttribute('aria-describedby', c.formatNote.id);
+  const customRow = field('Width × height', c.customSize);
+  customRow.hidden = true;
+  c.settings = element('fieldset', {},
+    element('legend', {}, 'Save video'),
+    field('Size', c.size), customRow,
+    field('Frames a second', c.fps),
+    field('Speed', c.speed),
+    field('From tick', c.from, c.fromNow),
+    field('To tick', c.to),
+    field('Transparent background', c.transparent),
+    field('Format', c.format, c.formatNote),
+    c.summary, c.make);
+  c.customRow = customRow;
+  c.progress = element('div', {class: 'save-video-progress', hidden: true},
+                       element('label', {for: c.bar.id}, 'Progress'), c.bar, c.status, c.cancel);
+  c.result = element('p', {class: 'save-video-result', hidden: true}, c.download);
+  c.form = element('form', {class: 'save-video', 'aria-label': 'Save video', novalidate: true},
+                   c.settings, c.progress, c.message, c.result);
+  return c;
+}
+
+// --- What the controls say ------------------------------------------------
+
+function ticksPerFrame(c) {
+  const fps = Number(c.fps.value);
+  return Math.max(1, Math.round(kRecorderTicksPerSecond * Number(c.speed.value) / fps));
+}
+
+function settingsOf(c) {
+  return {
+    size: c.size.value === 'custom' ? c.customSize.value : c.size.value,
+    fps: Number(c.fps.value),
+    ticksPerFrame: ticksPerFrame(c),
+    from: c.from.value,
+    to: c.to.value,
+    transparent: c.transparent.checked,
+    format: c.format.value,
+  };
+}
+
+function clock(seconds) {
+  const s = Math.max(0, Math.round(seconds));
+  const h = Math.floor(s / 3600);
+  const mm = String(Math.floor(s / 60) % 60);
+  const ss = String(s % 60).padStart(2, '0');
+  return h > 0 ? `${h}:${mm.padStart(2, '0')}:${ss}` : `${mm}:${ss}`;
+}
+
+function megabytes(bytes) {
+  return `${(bytes / 1e6).toFixed(bytes < 1e7 ? 1 : 0)} MB`;
+}
+
+// The frames and length the settings give, or what is wrong with them.
+function summarise(c, program) {
+  try {
+    const v = resolveSettings(settingsOf(c), program.endTick());
+    const frames = frameCount(v);
+    c.summary.textContent = `${frames.toLocaleString('en')} frames, ${clock(frames / v.fps)} of video ` +
+                            `(${v.ticksPerFrame} ticks a frame).`;
+  } catch (e) {
+    c.summary.textContent = e.message;
+  }
+}
+
+// MP4 where the browser has H.264 and the video no alpha; WebM otherwise.
+function updateFormats(c, h264) {
+  const mp4 = c.format.querySelector('option[value="mp4"]');
+  mp4.disabled = !h264 || c.transparent.checked;
+  if (mp4.disabled && c.format.value === 'mp4') c.format.value = 'webm';
+  c.formatNote.textContent = !h264 ? 'This browser has no H.264 encoder: MP4 cannot be made here.'
+                           : c.transparent.checked ? 'A transparent video is WebM: MP4 holds no alpha.' : '';
+}
+
+function showProgress(c, p) {
+  c.bar.max = p.total;
+  c.bar.value = p.frames;
+  const rate = p.perSecond >= 10 ? Math.round(p.perSecond) : p.perSecond.toFixed(1);
+  c.status.textContent = `${p.frames.toLocaleString('en')} of ${p.total.toLocaleString('en')} frames, ` +
+                         `${rate} frames a second, ${clock(p.secondsLeft)} left`;
+}
+
+// --- Making the video -------------------------------------------------------
+
+function offerDownload(panel, blob, name) {
+  const c = panel.controls;
+  panel.url = URL.createObjectURL(blob);
+  c.download.href = panel.url;
+  c.download.download = name;
+  c.download.textContent = `Download ${name} (${megabytes(blob.size)})`;
+  c.result.hidden = false;
+}
+
+function dropDownload(panel) {
+  if (panel.url) URL.revokeObjectURL(panel.url);
+  panel.url = null;
+  panel.controls.result.hidden = true;
+  panel.controls.download.removeAttribute('href');
+}
+
+async function make(panel) {
+  const c = panel.controls;
+  dropDownload(panel);
+  c.message.textContent = '';
+  const settings = settingsOf(c);
+  panel.abort = new AbortController();
+  c.settings.disabled = true;
+  c.progress.hidden = false;
+  c.bar.value = 0;
+  c.status.textContent = 'Starting…';
+  c.cancel.focus();
+  try {
+    const blob = await saveVideo(panel.program, settings,
+                                 {onProgress: (p) => showProgress(c, p), signal: panel.abort.signal});
+    const name = fileName(resolveSettings(settings, panel.program.endTick()));
+    offerDownload(panel, blob, name);
+    if (panel.note) panel.note(`The video is ready: ${name}, ${megabytes(blob.size)}.`);
+  } catch (e) {
+    c.message.textContent = e.name === 'AbortError' ? 'Cancelled: no video was saved.' : e.message;
+  } finally {
+    panel.abort = null;
+    c.progress.hidden = true;
+    c.settings.disabled = false;
+    (c.result.hidden ? c.make : c.download).focus();
+  }
+}
+
+function listen(panel, h264) {
+  const c = panel.controls;
+  const update = () => {
+    c.customRow.hidden = c.size.value !== 'custom';
+    updateFormats(c, h264);
+    summarise(c, panel.program);
+  };
+  for (const control of [c.size, c.customSize, c.fps, c.speed, c.from, c.to, c.transparent, c.format]) {
+    control.addEventListener('input', update);
+    control.addEventListener('change', update);
+  }
+  c.fromNow.addEventListener('click', () => {
+    c.from.value = String(panel.program.currentTick());
+    update();
+  });
+  c.form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    if (!panel.abort) make(panel);
+  });
+  c.cancel.addEventListener('click', () => {
+    if (panel.abort) panel.abort.abort();
+  });
+  update();
+}
+
+// Shows the panel in `container` for `program`; `note(text)` writes a line
+// to the page's console pane. Opened again, the same panel comes back, with
+// its settings and any video in the making.
+export async function openPanel(container, program, note) {
+  let panel = panels.get(container);
+  if (!panel) {
+    panel = {program, note, controls: buildPanel(program.endTick()), abort: null, url: null};
+    panels.set(container, panel);
+    container.replaceChildren(panel.controls.form);
+    listen(panel, await hasH264());
+  }
+  panel.program = program;
+  panel.note = note;
+  summarise(panel.controls, program);
+  container.hidden = false;
+  (panel.abort ? panel.controls.cancel : panel.controls.size).focus();
+}

@@ -1,0 +1,106 @@
+// A video's settings, with the recorder's names, defaults and limits, and
+// what follows from them: which frames, at which ticks and times, and the
+// file's name. Plain arithmetic; a bad setting throws a VideoError whose
+// message says what to change.
+
+export class VideoError extends Error {
+  constructor(message) {
+    super(message);
+    this.name = 'VideoError';
+  }
+}
+
+// Limits, as tolvaren-record has them.
+export const kMinSide = 16;
+export const kMaxWidth = 7680;
+export const kMaxHeight = 4320;
+export const kMaxFps = 240;
+export const kMaxTicksPerFrame = 1000000;
+export const kSizes = ['1280x720', '1920x1080'];  // the sizes offered by name
+export const kFormats = ['webm', 'mp4'];
+
+export const kDefaults = {
+  size: '1280x720',
+  fps: 60,
+  ticksPerFrame: 12,  // at 60 frames a second a row of the sample comes up every 2.3 s
+  from: 0,
+  transparent: false,
+  format: 'webm',
+};
+
+// A whole number from a number or a string of digits; null for anything else.
+function whole(value) {
+  if (typeof value === 'number') return Number.isSafeInteger(value) ? value : null;
+  if (typeof value === 'string' && /^[0-9]+$/.test(value.trim())) {
+    const n = Number(value.trim());
+    return Number.isSafeInteger(n) ? n : null;
+  }
+  return null;
+}
+
+function inRange(name, value, low, high) {
+  const n = whole(value);
+  if (n === null || n < low || n > high) {
+    throw new VideoError(`${name} must be a whole number from ${low} to ${high}, not "${value}".`);
+  }
+  return n;
+}
+
+function parseSize(size) {
+  const match = /^\s*([0-9]+)\s*[x×]\s*([0-9]+)\s*$/.exec(String(size));
+  const width = match ? Number(match[1]) : NaN;
+  const height = match ? Number(match[2]) : NaN;
+  if (!match || width % 2 !== 0 || height % 2 !== 0 || width < kMinSide || height < kMinSide ||
+      width > kMaxWidth || height > kMaxHeight) {
+    throw new VideoError(`The size must be WxH in even numbers, ${kMinSide} to ${kMaxWidth} wide and ` +
+                         `${kMinSide} to ${kMaxHeight} high (e.g. 1280x720), not "${size}".`);
+  }
+  return {width, height};
+}
+
+// The settings made whole: every field checked, the defaults filled in.
+// `endTick` is the default last tick: the one from which nothing is lit.
+export function resolveSettings(settings, endTick) {
+  const names = [...Object.keys(kDefaults), 'to'];
+  for (const name of Object.keys(settings || {})) {
+    if (!names.includes(name)) throw new VideoError(`There is no setting "${name}": the settings are ${names.join(', ')}.`);
+  }
+  const s = {...kDefaults, ...settings};
+  const {width, height} = parseSize(s.size);
+  const fps = inRange('The frame rate', s.fps, 1, kMaxFps);
+  const ticksPerFrame = inRange('Ticks a frame', s.ticksPerFrame, 1, kMaxTicksPerFrame);
+  const from = inRange('The first tick', s.from, 0, Number.MAX_SAFE_INTEGER);
+  const to = s.to === undefined || s.to === null || s.to === '' ? endTick
+           : inRange('The last tick', s.to, 0, Number.MAX_SAFE_INTEGER);
+  if (from > to) throw new VideoError(`The first tick (${from}) is after the last (${to}).`);
+  if (typeof s.transparent !== 'boolean') throw new VideoError('Transparent must be true or false.');
+  const format = String(s.format).toLowerCase();
+  if (!kFormats.includes(format)) throw new VideoError(`The format must be WebM or MP4, not "${s.format}".`);
+  if (format === 'mp4' && s.transparent) {
+    throw new VideoError('MP4 holds no alpha channel: a transparent video is made as WebM.');
+  }
+  return {width, height, fps, ticksPerFrame, from, to, transparent: s.transparent, format};
+}
+
+// Frames k = 0, 1, ... show tick from + k * ticksPerFrame, up to `to`.
+export function frameCount(v) {
+  return Math.floor((v.to - v.from) / v.ticksPerFrame) + 1;
+}
+
+export function frameTick(v, k) {
+  return v.from + k * v.ticksPerFrame;
+}
+
+// Frame k starts at k / fps seconds, in whole microseconds as WebCodecs
+// counts them; its duration runs to the next frame's start.
+export function frameTimestamp(v, k) {
+  return Math.round(k * 1e6 / v.fps);
+}
+
+export function frameDuration(v, k) {
+  return frameTimestamp(v, k + 1) - frameTimestamp(v, k);
+}
+
+export function fileName(v) {
+  return `crawl-${v.width}x${v.height}-${v.fps}fps${v.transparent ? '-transparent' : ''}.${v.format}`;
+}

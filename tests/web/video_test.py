@@ -1,0 +1,436 @@
+#!/usr/bin/python3
+"""Save video in headless Chromium: videos made in the page, decoded by
+FFmpeg and held against the desktop's drawing of the same ticks.
+
+Until the page itself opens Save video, a test page of our own
+(video_page.html, beside this file) runs the site's program and hands the
+export the same `program` object. The site is served from a scratch copy
+on 127.0.0.1 by a server this test starts and stops, under the site's
+content policy. The snapshot tool and the recorder draw the desktop's
+frames, so this test needs $DISPLAY (run it under scripts/with-xvfb.sh).
+
+Settings, from the environment:
+  TOLVAREN_WEB_SITE   the built site (build-web/site)
+  TOLVAREN_SNAPSHOT   the snapshot tool (build-dev/tools/snapshot/snapshot)
+  TOLVAREN_RECORD     the recorder (build-dev/src/record/tolvaren-record)
+  TOLVAREN_CHROMIUM, TOLVAREN_CHROMEDRIVER   see tests/support/browser.py
+
+Closes with "web video: N passed, N failed".
+"""
+import base64
+import glob
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import numpy as np
+from PIL import Image
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from browser import serve, start_browser  # noqa: E402
+from page_test import psnr  # noqa: E402
+
+SITE = os.environ["TOLVAREN_WEB_SITE"]
+SNAPSHOT = os.environ["TOLVAREN_SNAPSHOT"]
+RECORD = os.environ["TOLVAREN_RECORD"]
+SAMPLE = os.path.join(ROOT, "captions.txt")
+PAGE_FILES = ("video_page.html", "video_page.js")
+HELD_AT = 9000          # the tick the page's program is held at: rows of either file in view
+END_TICK = 9600         # what the program reports as the end of the crawl
+LIT = 128               # a pixel at least this bright (or opaque) is a stroke's
+TIE_DB = 0.1            # PSNR differences below this are the codec's noise
+MIN_FOUND = 0.99        # of one picture's stroke pixels, within a pixel of the other's
+MIN_PSNR = {800: 24.0, 1280: 20.0, 1920: 18.0}  # dB against the desktop, by width (strokes widen with it)
+
+# Bytes of every value, in lines of every length: a caption file no text editor made.
+RAW_BYTES = bytes(np.random.default_rng(11).integers(0, 256, 1200, dtype=np.uint8))
+
+
+class Video(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Each cleanup runs, last first, however far the set-up got.
+        cls.scratch = tempfile.mkdtemp(prefix="tolvaren-video-")
+        cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
+        cls.served = os.path.join(cls.scratch, "served")
+        cls.downloads = os.path.join(cls.scratch, "downloads")
+        shutil.copytree(SITE, cls.served)
+        for name in PAGE_FILES:
+            shutil.copy(os.path.join(HERE, name), cls.served)
+        cls.raw = os.path.join(cls.scratch, "raw.txt")
+        with open(cls.raw, "wb") as f:
+            f.write(RAW_BYTES)
+        os.mkdir(cls.downloads)
+        cls.server, cls.base = serve(cls.served)
+        cls.addClassCleanup(cls.server.server_close)
+        cls.addClassCleanup(cls.server.shutdown)
+        cls.browser = start_browser()
+        cls.addClassCleanup(cls.browser.quit)
+        cls.browser.set_script_timeout(300)
+        cls.browser.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": cls.downloads})
+
+    def setUp(self):
+        self.start(SAMPLE)
+
+    # --- helpers ---------------------------------------------------------
+
+    def start(self, captions):
+        """The test page afresh, its program on `captions` held at HELD_AT, the export loaded."""
+        with open(captions, "rb") as f:
+            data = f.read()
+        self.browser.get(self.base + "video_page.html")
+        failure = self.browser.execute_async_script("""
+            const [bytes, end, from, done] = arguments;
+            window.videoTest.start(Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0)), end, from)
+              .then(() => window.videoTest.load()).then(() => done(null), (e) => done(String(e)));
+            """, base64.b64encode(data).decode(), END_TICK, HELD_AT)
+        self.assertIsNone(failure)
+
+    def save(self, settings, cancel_after=None):
+        return self.browser.execute_async_script(
+            "window.videoTest.save(arguments[0], arguments[1] === null ? undefined : arguments[1]).then(arguments[2])",
+            settings, cancel_after)
+
+    def video(self, settings, name):
+        """Makes the video; its path."""
+        result = self.save(settings)
+        self.assertNotIn("error", result, "settings %s" % settings)
+        path = os.path.join(self.scratch, name)
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(result["video"]))
+        return path
+
+    def panel(self):
+        self.browser.execute_script("return window.videoTest.openPanel()")
+        return lambda name: self.browser.find_element(By.ID, "save-video-" + name)
+
+    def wait_for(self, script, timeout=60):
+        deadline = time.monotonic() + timeout
+        while not self.browser.execute_script(script):
+            if time.monotonic() > deadline:
+                self.fail("waited in vain for: " + script)
+            time.sleep(0.05)
+
+    def canvas(self):
+        png = self.browser.find_element(By.ID, "canvas").screenshot_as_png
+        return np.asarray(Image.open(io.BytesIO(png)).convert("RGB"))
+
+    def expect_strokes_alike(self, got, want, what, reach=1):
+        """Each picture's stroke pixels lie near the other's: the desktop's
+        within a pixel of ours, ours within `reach` pixels of the desktop's."""
+        self.assertGreaterEqual(found(got, want, reach), MIN_FOUND, what + ": strokes the desktop does not draw")
+        self.assertGreaterEqual(found(want, got), MIN_FOUND, what + ": the desktop's strokes missing")
+
+    # --- frames, ticks and times -------------------------------------------
+
+    def test_frame_k_is_the_desktops_tick_from_plus_k_ticks_per_frame(self):
+        cases = [
+            # name, captions, settings, codec, frames
+            ("sample, 1280x720 WebM", SAMPLE,
+             {"size": "1280x720", "fps": 60, "ticksPerFrame": 12, "from": 6000, "to": 6600}, "vp9", 51),
+            ("raw bytes, 800x400 MP4", "raw",
+             {"size": "800x400", "fps": 30, "ticksPerFrame": 25, "from": 4000, "to": 5010, "format": "mp4"},
+             "h264", 41),
+            # No "to": the program's end. 1920x1080 at a rate of its own.
+            ("sample, 1920x1080 to the end", SAMPLE,
+             {"size": "1920x1080", "fps": 24, "ticksPerFrame": 40, "from": 9000}, "vp9", 16),
+        ]
+        for name, captions, settings, codec, frames in cases:
+            with self.subTest(name):
+                captions = self.raw if captions == "raw" else captions
+                self.start(captions)
+                path = self.video(settings, "frames." + settings.get("format", "webm"))
+                width, height = map(int, settings["size"].split("x"))
+                stream = probe_stream(path)
+                self.assertEqual((stream["codec_name"], stream["width"], stream["height"]), (codec, width, height))
+                self.assertEqual(stream["r_frame_rate"], "%d/1" % settings["fps"])
+                self.expect_times(frame_times(path), frames, settings["fps"], 0.001 if codec == "vp9" else 1e-6)
+                ticks = [settings["from"] + k * settings["ticksPerFrame"] for k in range(frames)]
+                self.expect_desktop_ticks(decode(path), desktop_frames(captions, width, height, ticks), name)
+
+    def expect_times(self, times, frames, fps, step):
+        """Frame k at k / fps, as finely as the file keeps time (`step` seconds)."""
+        self.assertEqual(len(times), frames)
+        for k, t in enumerate(times):
+            self.assertAlmostEqual(t, round(k / fps / step) * step, delta=step / 2, msg="frame %d" % k)
+
+    def expect_desktop_ticks(self, got, want, name):
+        """Frame k is like the desktop's k-th picture, and no less like it
+        than its neighbours' (to within the codec's noise: where the crawl
+        moves less than a pixel a frame they tie)."""
+        self.assertEqual(len(got), len(want))
+        width = got[0].shape[1]
+        # Strokes in proportion: ours are wider than the desktop's 3 pixels by
+        # 3 * (width / 800 - 1), half of it on each side.
+        reach = 1 + int(np.ceil(1.5 * (width / 800 - 1)))
+        likeness = [psnr(g, w) for g, w in zip(got, want)]
+        for k, (g, w) in enumerate(zip(got, want)):
+            what = "%s: frame %d" % (name, k)
+            self.expect_strokes_alike(lit(g), lit(w), what, reach)
+            self.assertGreaterEqual(likeness[k], MIN_PSNR[width], what)
+            for j in (k - 1, k + 1):
+                if 0 <= j < len(want):
+                    self.assertGreaterEqual(likeness[k], psnr(g, want[j]) - TIE_DB, what + ": more like frame %d" % j)
+
+    def test_a_transparent_webm_carries_the_recorders_alpha(self):
+        settings = {"size": "800x400", "fps": 60, "ticksPerFrame": 12, "from": 9000, "to": 9300, "transparent": True}
+        path = self.video(settings, "transparent.webm")
+        self.assertEqual(probe_stream(path).get("tags", {}).get("alpha_mode"), "1")
+        got = decode(path, alpha=True)
+        want = recorder_frames(SAMPLE, settings)
+        self.assertEqual(len(got), len(want))
+        self.assertEqual(len(got), 26)
+        for k, (g, w) in enumerate(zip(got, want)):
+            what = "frame %d" % k
+            self.expect_strokes_alike(g[..., 3] >= LIT, w[..., 3] >= LIT, what)
+            self.assertGreaterEqual(psnr(g[..., 3], w[..., 3]), MIN_PSNR[800], what)
+            # Straight, not darkened: where it shows, the crawl's own yellow.
+            shown = g[g[..., 3] >= 200][:, :3].astype(int)
+            self.assertTrue(np.all(np.abs(shown - [255, 255, 0]) <= 12), what + ": colours %s" % np.unique(shown, axis=0)[:5])
+            self.assertEqual(int(w[..., 3].max()), 255)
+
+    def test_the_same_settings_give_the_same_frames(self):
+        settings = {"size": "640x360", "fps": 30, "ticksPerFrame": 30, "from": 8000, "to": 8900, "transparent": True}
+        first = self.video(settings, "first.webm")
+        self.start(SAMPLE)  # a new run of the program, its export clock new
+        second = self.video(settings, "second.webm")
+        self.assertEqual(frame_hashes(first), frame_hashes(second))
+        self.assertEqual(len(frame_hashes(first)), 31)
+
+    def test_the_canvas_is_left_as_it_was(self):
+        before = self.canvas()
+        ticks = self.browser.execute_script("return window.videoTest.program.currentTick()")
+        shown = self.browser.execute_script("""
+            const p = window.videoTest.program;
+            const out = [];
+            for (const [t, w, h, alpha] of [[20000, 1920, 1080, true], [100, 64, 2000, false], [0, 8194, 16, false]])
+              out.push(p.renderAt(t, w, h, alpha) !== null);
+            return out""")
+        self.assertEqual(shown, [True, True, False])  # the last beyond the graphics' 8192 pixels a side
+        drawn = self.browser.execute_script("return window.videoTest.frames()")
+        self.wait_for("return window.videoTest.frames() > %d" % (drawn + 3))
+        self.assertEqual(self.browser.execute_script("return window.videoTest.program.currentTick()"), ticks)
+        after = self.canvas()
+        self.assertTrue(lit(before).any())
+        self.assertEqual(psnr(before, after), float("inf"))
+
+    # --- the panel -----------------------------------------------------------
+
+    def set_panel(self, control, size="800x400", fps="30", start="9000", end="9360"):
+        Select(control("size")).select_by_value("custom")
+        control("custom-size").send_keys(size)
+        Select(control("fps")).select_by_value(fps)
+        control("from").clear()
+        control("from").send_keys(start)
+        control("to").send_keys(end)
+
+    def test_the_panel_offers_the_file_named_from_its_settings(self):
+        control = self.panel()
+        self.set_panel(control)
+        self.assertIn("16 frames", control("summary").text)  # 1x: 24 ticks a frame at 30
+        control("make").click()
+        self.wait_for("return !document.querySelector('.save-video-result').hidden")
+        link = control("download")
+        self.assertEqual(link.get_attribute("download"), "crawl-800x400-30fps.webm")
+        link.click()
+        path = os.path.join(self.downloads, "crawl-800x400-30fps.webm")
+        deadline = time.monotonic() + 20
+        while not os.path.exists(path) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(len(frame_times(path)), 16)
+        notes = self.browser.execute_script("return window.videoTest.notes")
+        self.assertTrue(any("crawl-800x400-30fps.webm" in n for n in notes), notes)
+        os.remove(path)
+
+    def test_cancel_leaves_no_video(self):
+        control = self.panel()
+        self.set_panel(control, size="1280x720", end="90000")
+        control("make").click()
+        self.wait_for("return document.getElementById('save-video-progress').value >= 5")
+        self.assertRegex(control("status").text, r"^[0-9,]+ of 3,376 frames, [0-9.]+ frames a second, [0-9:]+ left$")
+        control("cancel").click()
+        self.wait_for("return document.getElementById('save-video-message').textContent !== ''")
+        self.assertEqual(control("message").text, "Cancelled: no video was saved.")
+        self.assertIsNone(control("download").get_attribute("href"))
+        time.sleep(0.5)
+        self.assertEqual(os.listdir(self.downloads), [])
+        # Through the call, too: rejected, no video.
+        result = self.save({"size": "640x360", "from": 0, "to": 60000}, cancel_after=5)
+        self.assertEqual((result["name"], "video" in result), ("AbortError", False))
+        self.assertLess(result["progress"][-1]["frames"], 100)
+
+    def test_the_controls_are_labelled_and_reached_by_keyboard(self):
+        control = self.panel()
+        Select(control("size")).select_by_value("custom")
+        unlabelled = self.browser.execute_script("""
+            return [...document.querySelectorAll('#save-video-panel input, #save-video-panel select,'
+                                                 + '#save-video-panel button, #save-video-panel progress')]
+              .filter((e) => !e.hidden && !(e.labels && e.labels.length) && !e.textContent.trim())
+              .map((e) => e.id)""")
+        self.assertEqual(unlabelled, [])
+        order = []
+        self.browser.execute_script("document.getElementById('save-video-size').focus()")
+        for _ in range(12):
+            order.append(self.browser.switch_to.active_element.get_attribute("id"))
+            self.browser.switch_to.active_element.send_keys(Keys.TAB)
+        names = ["size", "custom-size", "fps", "speed", "from", "from-now", "to", "transparent", "format", "make"]
+        self.assertEqual(order[:len(names)], ["save-video-" + n for n in names])
+        # Transparent: MP4 cannot be had.
+        control("transparent").send_keys(Keys.SPACE)
+        self.assertFalse(control("format").find_element(By.CSS_SELECTOR, "option[value=mp4]").is_enabled())
+        self.assertIn("MP4 holds no alpha", control("format-note").text)
+
+    # --- what cannot be made -------------------------------------------------
+
+    def test_bad_settings_are_refused_with_what_to_change(self):
+        cases = [
+            ({"size": "801x400"}, "The size must be WxH in even numbers"),
+            ({"size": "8x8"}, "16 to 7680 wide"),
+            ({"size": "7682x100"}, "16 to 7680 wide"),
+            ({"size": "big"}, "not \"big\""),
+            ({"fps": 0}, "The frame rate must be a whole number from 1 to 240"),
+            ({"fps": "30.5"}, "The frame rate must be a whole number"),
+            ({"ticksPerFrame": 1000001}, "Ticks a frame must be a whole number from 1 to 1000000"),
+            ({"from": -1}, "The first tick must be a whole number"),
+            ({"from": 500, "to": 400}, "The first tick (500) is after the last (400)."),
+            ({"format": "avi"}, "The format must be WebM or MP4"),
+            ({"format": "mp4", "transparent": True}, "MP4 holds no alpha channel"),
+            ({"transparent": "yes"}, "Transparent must be true or false."),
+            ({"tickPerFrame": 5}, "There is no setting \"tickPerFrame\""),
+        ]
+        for settings, message in cases:
+            with self.subTest(settings=settings):
+                result = self.save(settings)
+                self.assertNotIn("video", result)
+                self.assertIn(message, result["error"])
+                self.assertEqual(result["progress"], [])
+        # The panel shows the same words.
+        control = self.panel()
+        self.set_panel(control, size="801x400")
+        control("make").click()
+        self.wait_for("return document.getElementById('save-video-message').textContent !== ''")
+        self.assertIn("The size must be WxH in even numbers", control("message").text)
+
+    def test_what_the_browser_cannot_do_is_said(self):
+        cases = [
+            # name, set-up script, settings, message
+            ("no H.264 at 7680x4320", "", {"size": "7680x4320", "format": "mp4", "to": 0},
+             "encoder refuses 7680x4320"),
+            ("a size beyond the graphics", "window.videoTest.faults.largestSide = 1000", {"size": "1280x720"},
+             "cannot draw frames of 1280x720"),
+            ("out of memory", "window.videoTest.faults.throwing = 'RangeError'", {"size": "1280x720"},
+             "ran out of memory"),
+            ("no WebCodecs", "window.VideoEncoder = undefined", {}, "no WebCodecs video encoder"),
+        ]
+        for name, setup, settings, message in cases:
+            with self.subTest(name):
+                self.start(SAMPLE)
+                self.browser.execute_script(setup)
+                result = self.save(settings)
+                self.assertNotIn("video", result)
+                self.assertIn(message, result["error"])
+        # The panel, without an H.264 encoder: no MP4, and it says why.
+        control = self.panel()
+        self.assertFalse(control("format").find_element(By.CSS_SELECTOR, "option[value=mp4]").is_enabled())
+        self.assertIn("no H.264 encoder", control("format-note").text)
+
+    def test_the_bundle_loads_as_a_classic_script_under_the_sites_policy(self):
+        self.assertEqual(self.browser.execute_script(
+            "return [typeof window.tolvarenVideo.saveVideo, typeof window.tolvarenVideo.openPanel]"),
+            ["function", "function"])
+        self.panel()
+        violations = [e for e in self.browser.get_log("browser") if "Content Security Policy" in e["message"]]
+        self.assertEqual(violations, [])
+
+
+# --- FFmpeg, the snapshot tool and the recorder ---------------------------
+
+
+def probe_stream(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                          "stream=codec_name,width,height,r_frame_rate:stream_tags", "-of", "json", path],
+                         check=True, capture_output=True, text=True).stdout
+    return json.loads(out)["streams"][0]
+
+
+def frame_times(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time",
+                          "-of", "csv=p=0", path], check=True, capture_output=True, text=True).stdout
+    return [float(t) for t in out.split()]
+
+
+def decoder(alpha):
+    # FFmpeg's own VP9 decoder drops the alpha: libvpx's keeps it.
+    return ["-c:v", "libvpx-vp9"] if alpha else []
+
+
+def decode(path, alpha=False):
+    """Every frame, RGB (RGBA with `alpha`), in order."""
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run(["ffmpeg", "-v", "error", *decoder(alpha), "-i", path, "-fps_mode", "passthrough",
+                        os.path.join(out, "%06d.png")], check=True)
+        mode = "RGBA" if alpha else "RGB"
+        return [np.asarray(Image.open(f).convert(mode)) for f in sorted(glob.glob(os.path.join(out, "*.png")))]
+
+
+def frame_hashes(path):
+    out = subprocess.run(["ffmpeg", "-v", "error", *decoder(True), "-i", path, "-pix_fmt", "rgba", "-f", "framemd5",
+                          "-"], check=True, capture_output=True, text=True).stdout
+    return [line.split(",")[-1].strip() for line in out.splitlines() if not line.startswith("#")]
+
+
+def desktop_frames(captions, width, height, ticks):
+    """The desktop's drawing of each tick, by the snapshot tool."""
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([SNAPSHOT, "--captions", captions, "--size", "%dx%d" % (width, height),
+                        "--ticks", ",".join(map(str, ticks)), "--out", out], check=True, stdout=subprocess.DEVNULL)
+        return [np.asarray(Image.open(os.path.join(out, "tick-%d.png" % t)).convert("RGB")) for t in ticks]
+
+
+def recorder_frames(captions, settings):
+    """The recorder's --transparent pictures for the same settings, RGBA."""
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([RECORD, "--captions", captions, "--size", settings["size"], "--fps", str(settings["fps"]),
+                        "--ticks-per-frame", str(settings["ticksPerFrame"]), "--from", str(settings["from"]),
+                        "--to", str(settings["to"]), "--transparent", "-o", os.path.join(out, "f", "%06d.png")],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return [np.asarray(Image.open(f)) for f in sorted(glob.glob(os.path.join(out, "f", "*.png")))]
+
+
+def lit(frame):
+    return frame.max(axis=2) >= LIT
+
+
+def found(a, b, reach=1):
+    """The share of a's stroke pixels with one of b's within `reach` pixels
+    both ways (none when a has none)."""
+    near = b.copy()
+    for _ in range(reach):
+        grown = near.copy()
+        grown[1:] |= near[:-1]
+        grown[:-1] |= near[1:]
+        near = grown.copy()
+        near[:, 1:] |= grown[:, :-1]
+        near[:, :-1] |= grown[:, 1:]
+    return (a & near).sum() / max(a.sum(), 1)
+
+
+if __name__ == "__main__":
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(Video))
+    # A test with failed subtests is listed once per subtest: count the test once.
+    failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
+    # A failed set-up runs no test but fails one.
+    print("web video: %d passed, %d failed" % (max(result.testsRun - failed, 0), failed))
+    sys.exit(1 if failed else 0)
