@@ -4,28 +4,9 @@
 
 #include "captions/captions.h"
 #include "crawl/clock.h"
+#include "crawl/scene.h"
 
 namespace {
-
-// Projection: the same square field of view whatever the window's shape.
-constexpr double kFieldOfView = 60.0;  // vertical, degrees
-constexpr double kAspect = 1.0;        // stretched over the whole viewport
-constexpr double kNearPlane = 1.0;
-constexpr double kFarPlane = 3200.0;
-
-// Camera: 30 up and 100 back, looking down at the origin.
-constexpr double kEyeX = 0.0, kEyeY = 30.0, kEyeZ = 100.0;
-constexpr double kUpY = 1.0;
-
-// The text plane: 100 below the origin, leaning back 20 degrees, font units
-// scaled to a tenth of a scene unit.
-constexpr float kPlaneDrop = -100.0f;
-constexpr float kPlaneTilt = -20.0f;  // degrees about x
-constexpr float kFontScale = 0.1f;
-constexpr int kCharOffset = 37;   // font units a row starts left of centre, per byte
-constexpr int kRowPitch = 200;    // font units between rows
-
-constexpr float kLineWidth = 3.0f;  // pixels
 
 static_assert(kCrawlDisplayMode == (GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH), "the display mode the toolkit names");
 

@@ -1,0 +1,50 @@
+// Which caption rows can light a pixel: the crawl's view worked out in plain
+// arithmetic, without GL.
+//
+// A long text has most of its rows below the bottom edge, beyond the far
+// cut or faded to black at any one moment; drawing only the others gives
+// the same pixels in a fraction of the time. Every answer here errs on the
+// side of drawing: a row is ruled out only when it surely lights nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "captions/captions.h"
+#include "crawl/scene.h"
+
+// How far past the frame's top and bottom edges a stroke can still light a
+// pixel, as a fraction of half the frame's height: half the line's width and
+// one pixel more for the rasteriser's rounding. For lines `lineWidth` pixels
+// wide in a frame `height` pixels high (both scaled alike when supersampled).
+constexpr double strokeReach(double lineWidth, int height) {
+    return (lineWidth + 2.0) / static_cast<double>(height);
+}
+
+// The reach that holds for a frame of any size: one pixel high.
+constexpr double kAnyFrameReach = strokeReach(kLineWidth, 1);
+
+// False only when row `row` surely lights no pixel at `position`, in any
+// frame whose strokes reach no further than `reach` past its edges: the row
+// has faded to black, or every point of its glyphs lies beyond the far
+// plane, before the near plane, or below the bottom (or above the top) edge
+// by more than the reach. The row's length does not enter: its letters may
+// lie anywhere from side to side.
+bool rowMayLight(int row, float position, double reach = kAnyFrameReach);
+
+// The rows [first, end) of a table of `rowCount` rows, every row that may
+// light at `position` among them (end == first when none may).
+struct RowSpan {
+    int first = 0;
+    int end = 0;
+};
+RowSpan rowsThatMayLight(int rowCount, float position, double reach = kAnyFrameReach);
+
+// The height of the smallest frame crawlEndTick answers for, in pixels: in
+// a smaller one the last rows can still glint for a few dozen ticks more.
+constexpr int kEndFrameHeight = 240;
+
+// The first tick, counted from the start as crawlStateAfter counts them,
+// from which no row of `table` can light a pixel again before the restart,
+// in a frame at least kEndFrameHeight high; 0 for a table with nothing to
+// show (no row holds a letter with strokes).
+std::uint64_t crawlEndTick(const CaptionTable& table);
