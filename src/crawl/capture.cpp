@@ -9,7 +9,10 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include "captions/captions.h"
+#include "crawl/clock.h"
 #include "crawl/view.h"
+#include "crawl/visible_rows.h"
 
 namespace {
 
@@ -124,13 +127,17 @@ void targetCrawlFrame(int width, int height) {
     reshapeView(width, height);
 }
 
-RgbFrame captureCrawlFrame(int width, int height, int supersample) {
+RgbFrame captureCrawlFrame(int width, int height, int supersample, CaptureRows rows) {
     const int n = supersample;
     targetCrawlFrame(width * n, height * n);
     GLfloat lineWidth = 1.0f;
     glGetFloatv(GL_LINE_WIDTH, &lineWidth);
     if (n > 1) glLineWidth(lineWidth * static_cast<GLfloat>(n));
-    renderFrame();
+    RowSpan span{0, captionTable.lineCount};
+    if (rows == CaptureRows::mayLight)
+        span = rowsThatMayLight(captionTable.lineCount, crawlState.position,
+                                strokeReach(static_cast<double>(lineWidth) * n, height * n));
+    renderFrameRows(span.first, span.end);
     if (n > 1) glLineWidth(lineWidth);
     checkErrors("drawing");
     const std::size_t pixels = static_cast<std::size_t>(width * n) * static_cast<std::size_t>(height * n);

@@ -120,7 +120,7 @@ long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_p
     for (bool last = false; !last; ++frames) {
         const long target = frameTick(o, frames);
         for (; tick < target; ++tick) advanceCrawl(crawlState);
-        RgbFrame frame = captureCrawlFrame(o.width, o.height, o.supersample);
+        RgbFrame frame = captureCrawlFrame(o.width, o.height, o.supersample, CaptureRows::mayLight);
         last = untilGone ? crawlGone(rule, crawlState.position, frameIsBlack(frame)) : frames + 1 >= total;
         encoding.add(std::move(frame));
         if (terminal && (since(start) - lastShown >= kProgressPeriod || last)) {
