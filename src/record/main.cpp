@@ -1,6 +1,7 @@
 // tolvaren-record: renders the crawl of a caption file to a video, frame by
 // frame with the program's own clock and drawing, at a chosen speed.
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +117,9 @@ long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_p
     ProgressLine progress;
     double lastShown = -kProgressPeriod;
     long frames = 0;
-    long tick = 0;
+    // The first frame's tick reached at once, however far; then frame to frame.
+    long tick = o.from;
+    crawlState = crawlStateAfter(static_cast<std::uint64_t>(tick));
     for (bool last = false; !last; ++frames) {
         const long target = frameTick(o, frames);
         for (; tick < target; ++tick) advanceCrawl(crawlState);
@@ -156,8 +159,9 @@ int main(int argc, char** argv) {
     if (!commitPendingOutput(out.name, o.overwrite, out.replaceable, error)) quit(kFailed, error);
 
     const double seconds = since(start);
-    std::fprintf(stderr, "tolvaren-record: wrote %s: %ld frames of %dx%d at %d fps (%.2f s), ticks %ld to %ld, in %s (%.1f fps)\n",
-                 o.out.c_str(), frames, o.width, o.height, o.fps, static_cast<double>(frames) / o.fps, o.from,
-                 frameTick(o, frames - 1), clockText(seconds).c_str(), static_cast<double>(frames) / seconds);
+    std::fprintf(stderr, "tolvaren-record: wrote %s: %ld frame%s of %dx%d at %d fps (%.2f s), ticks %ld to %ld, in %s (%.1f fps)\n",
+                 o.out.c_str(), frames, frames == 1 ? "" : "s", o.width, o.height, o.fps,
+                 static_cast<double>(frames) / o.fps, o.from, frameTick(o, frames - 1), clockText(seconds).c_str(),
+                 static_cast<double>(frames) / seconds);
     return 0;
 }
