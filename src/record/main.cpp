@@ -18,6 +18,7 @@
 #include "crawl/capture.h"
 #include "crawl/clock.h"
 #include "record/encoder.h"
+#include "record/interruptions.h"
 #include "record/options.h"
 #include "record/pending_output.h"
 #include "record/pipeline.h"
@@ -34,8 +35,9 @@ using Clock = std::chrono::steady_clock;
 
 bool terminal = false;  // stderr is a terminal: the progress bar shows there
 
+// Every failure, before the output is begun or after, leaves nothing.
 [[noreturn]] void quit(int status, const std::string& message) {
-    std::fprintf(stderr, "tolvaren-record: %s\n", message.c_str());
+    std::fprintf(stderr, "tolvaren-record: %s; nothing written\n", message.c_str());
     std::exit(status);
 }
 
@@ -43,7 +45,7 @@ bool terminal = false;  // stderr is a terminal: the progress bar shows there
 [[noreturn]] void fail(const std::string& why) {
     discardPendingOutput();
     if (terminal) std::fputc('\n', stderr);  // below the progress bar
-    quit(kFailed, why + "; nothing written");
+    quit(kFailed, why);
 }
 
 // Why the caption file cannot be read: the loader only says that it cannot.
@@ -95,13 +97,18 @@ RecordOptions setUp(int argc, char** argv, Output& out) {
     errno = 0;
     if (!readCaptionFile(o.captions.c_str(), captionTable))
         quit(kBadInput, "cannot open the caption file '" + o.captions + "': " + whyUnreadable(o.captions, errno));
+    // Recorded as it is, as the program shows it, with the same warning.
+    if (looksLikeUtf16(captionTable))
+        std::fprintf(stderr, "tolvaren-record: %s looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
+                             "the first letter shows: save it as ANSI or UTF-8\n", o.captions.c_str());
     out = outputOf(o);
     std::string error;
     if (!outputMayBeWritten(out.name, out.kind, o.overwrite, out.replaceable, error)) quit(kBadInput, error);
     if (!createPendingOutput(out.name, out.kind, error)) quit(kBadInput, error);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
-        fail("no display for GL: set DISPLAY, or run under xvfb-run or scripts/with-xvfb.sh");
+        fail("no display to draw with (DISPLAY is not set): run it on a desktop, or under a virtual display, "
+             "e.g. xvfb-run -a tolvaren-record ... (xvfb-run is in Debian's xvfb package)");
     // The window is only the GL context's; frames are drawn off-screen.
     openCrawlWindow("tolvaren-record", 64, 64);
     return o;
@@ -142,7 +149,7 @@ long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_p
 
 int main(int argc, char** argv) {
     terminal = isatty(STDERR_FILENO) != 0;
-    watchInterruptions(terminal);  // before any other thread: the driver's, the encoder's, the codec's
+    watchInterruptions(terminal, settlePendingOutput);  // before any other thread: the driver's, the encoder's, the codec's
     Output out;
     const RecordOptions o = setUp(argc, argv, out);
 
