@@ -73,15 +73,21 @@ void bindTarget(int width, int height) {
     target.height = height;
 }
 
-// The read-back, bottom-up RGBA, as top-down RGB: each n x n block averaged.
-void packFrame(const std::vector<unsigned char>& bottomUp, int n, RgbFrame& frame) {
+// Output rows read back and packed at a time: the read-back buffer stays a
+// band, however large the frame is drawn (a supersampled 4K frame would
+// need 133 MB at once).
+constexpr int kBandRows = 64;
+
+// A band of the read-back, bottom-up RGBA, as top-down RGB from output row
+// `top` on: each n x n block averaged.
+void packBand(const std::vector<unsigned char>& bottomUp, int n, int top, int rows, RgbFrame& frame) {
     const std::size_t width = static_cast<std::size_t>(frame.width);
-    const std::size_t height = static_cast<std::size_t>(frame.height);
+    const std::size_t height = static_cast<std::size_t>(rows);
     const std::size_t big = width * static_cast<std::size_t>(n);  // pixels a row read back
     const unsigned area = static_cast<unsigned>(n * n);
     std::vector<unsigned> sums(width * 3);
     for (std::size_t y = 0; y < height; ++y) {
-        unsigned char* to = &frame.rgb[y * width * 3];
+        unsigned char* to = &frame.rgb[(static_cast<std::size_t>(top) + y) * width * 3];
         if (n == 1) {
             const unsigned char* from = &bottomUp[(height - 1 - y) * width * 4];
             for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) {
@@ -103,6 +109,24 @@ void packFrame(const std::vector<unsigned char>& bottomUp, int n, RgbFrame& fram
             }
         }
         for (std::size_t k = 0; k < width * 3; ++k) to[k] = static_cast<unsigned char>((sums[k] + area / 2) / area);
+    }
+}
+
+// Reads the drawn frame back, band by band, into `frame`.
+void readFrame(int n, RgbFrame& frame) {
+    // Read as RGBA, the renderbuffer's own layout: Mesa copies that straight
+    // out, while RGB takes a converting path several times slower. Kept
+    // between calls, so a run of frames does not map fresh pages each time.
+    static std::vector<unsigned char> bottomUp;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    for (int top = 0; top < frame.height; top += kBandRows) {
+        const int rows = std::min(kBandRows, frame.height - top);
+        bottomUp.resize(static_cast<std::size_t>(frame.width * n) * static_cast<std::size_t>(rows * n) * 4);
+        // GL counts rows from the bottom.
+        glReadPixels(0, (frame.height - top - rows) * n, frame.width * n, rows * n, GL_RGBA, GL_UNSIGNED_BYTE,
+                     bottomUp.data());
+        packBand(bottomUp, n, top, rows, frame);
     }
 }
 
@@ -140,17 +164,8 @@ RgbFrame captureCrawlFrame(int width, int height, int supersample, CaptureRows r
     renderFrameRows(span.first, span.end);
     if (n > 1) glLineWidth(lineWidth);
     checkErrors("drawing");
-    const std::size_t pixels = static_cast<std::size_t>(width * n) * static_cast<std::size_t>(height * n);
-    // Read as RGBA, the renderbuffer's own layout: Mesa copies that straight
-    // out, while RGB takes a converting path several times slower. Kept
-    // between calls, so a run of frames does not map fresh pages each time.
-    static std::vector<unsigned char> bottomUp;
-    bottomUp.resize(pixels * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, width * n, height * n, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    RgbFrame frame{width, height, std::vector<unsigned char>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)};
+    readFrame(n, frame);
     checkErrors("reading the frame back");
-    RgbFrame frame{width, height, std::vector<unsigned char>(pixels / static_cast<std::size_t>(n * n) * 3)};
-    packFrame(bottomUp, n, frame);
     return frame;
 }
