@@ -164,7 +164,8 @@ RgbFrame captureCrawlFrame(int width, int height, int supersample, CaptureRows r
     renderFrameRows(span.first, span.end);
     if (n > 1) glLineWidth(lineWidth);
     checkErrors("drawing");
-    RgbFrame frame{width, height, std::vector<unsigned char>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)};
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    RgbFrame frame{width, height, std::vector<unsigned char>(pixels * 3)};
     readFrame(n, frame);
     checkErrors("reading the frame back");
     return frame;

@@ -149,7 +149,8 @@ long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_p
 
 int main(int argc, char** argv) {
     terminal = isatty(STDERR_FILENO) != 0;
-    watchInterruptions(terminal, settlePendingOutput);  // before any other thread: the driver's, the encoder's, the codec's
+    // Before any other thread: the driver's, the encoder's, the codec's.
+    watchInterruptions(terminal, settlePendingOutput);
     Output out;
     const RecordOptions o = setUp(argc, argv, out);
 

@@ -114,7 +114,8 @@ bool parseSeconds(const std::string& text, double& seconds) {
     const std::string whole = text.substr(0, point);
     const std::string part = point == std::string::npos ? "" : text.substr(point + 1);
     const auto digits = [](const std::string& t) {
-        return t.size() <= 9 && std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+        const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        return t.size() <= 9 && std::all_of(t.begin(), t.end(), isDigit);
     };
     if (whole.size() + part.size() == 0 || !digits(whole) || !digits(part)) return false;
     seconds = std::strtod(text.c_str(), nullptr);
@@ -218,7 +219,8 @@ std::string parseOne(const std::vector<std::string>& args, std::size_t& i, Recor
     }
     if (option->exclusive > 0) {
         std::string& given = exclusiveGiven[static_cast<std::size_t>(option->exclusive)];
-        if (!given.empty() && given != option->longName) return given + " and " + option->longName + " cannot both be given";
+        if (!given.empty() && given != option->longName)
+            return given + " and " + option->longName + " cannot both be given";
         given = option->longName;
     }
     return option->set(o, name, value);
@@ -229,7 +231,8 @@ std::string checkTogether(RecordOptions& o) {
     if (o.duration > 0.0) {
         const long frames = std::lround(o.duration * o.fps);
         if (frames < 1)
-            return "--duration " + shortNumber(o.duration) + " is less than one frame at " + std::to_string(o.fps) + " fps";
+            return "--duration " + shortNumber(o.duration) + " is less than one frame at " + std::to_string(o.fps) +
+                   " fps";
         o.to = o.from + (frames - 1) * o.ticksPerFrame;
     }
     if (o.to >= 0 && o.from > o.to)
@@ -275,7 +278,8 @@ std::string optionLines(const Option& option) {
     for (bool first = true; start <= meaning.size(); first = false) {
         const std::size_t end = std::min(meaning.find('\n', start), meaning.size());
         const std::string head = first ? "  " + names : "";
-        lines += head + std::string(head.size() < 27 ? 27 - head.size() : 1, ' ') + meaning.substr(start, end - start) + "\n";
+        const std::string gap(head.size() < 27 ? 27 - head.size() : 1, ' ');
+        lines += head + gap + meaning.substr(start, end - start) + "\n";
         start = end + 1;
     }
     return lines;
