@@ -2,8 +2,11 @@
 // run: the recorder's loop (each frame drawn and read back while the one
 // before is encoded on a thread of its own: EncodingPipeline, as the
 // recorder runs it), against drawing and read-back alone
-// (captureCrawlFrame) and encoding alone (VideoEncoder) of the same frames
-// with the same settings. Then what --supersample and --transparent cost.
+// (captureCrawlFrame, of the rows that may light a pixel, as the recorder
+// draws them, and of every row, as the program's window draws them) and
+// encoding alone (VideoEncoder) of the same frames with the same settings.
+// Then what --supersample and --transparent cost. The target for a long
+// text: the 200-row table's recorder at least 0.6 times the sample's.
 // Needs a display (scripts/with-xvfb.sh).
 //
 // Frames follow the crawl from position -100 (rows rising and the first
@@ -49,6 +52,7 @@ enum class Captions { sample, fullRows };
 enum class Part {
     recorder,  // drawing and encoding side by side, as the recorder runs
     drawing,   // drawing and read-back alone
+    drawingAllRows,  // the same with every row drawn, as the program's window draws them
     encoding,  // encoding alone, of frames drawn beforehand
 };
 
@@ -75,10 +79,12 @@ void fillTable(Captions captions) {
     captionTable.lineCount = kMaxCaptionLines;
 }
 
-// The next frame of the crawl, as the recorder takes it.
+// The next frame of the crawl, as the recorder takes it: only the rows that
+// may light a pixel drawn, unless the run is to draw them all.
 RgbFrame nextFrame(const Run& run, long ticksPerFrame) {
     for (long t = 0; t < ticksPerFrame; ++t) advanceCrawl(crawlState);
-    return captureCrawlFrame(run.size.width, run.size.height, run.supersample);
+    const CaptureRows rows = run.part == Part::drawingAllRows ? CaptureRows::all : CaptureRows::mayLight;
+    return captureCrawlFrame(run.size.width, run.size.height, run.supersample, rows);
 }
 
 // Where the encoder writes: a file, or a sequence's pattern in a folder.
@@ -105,6 +111,7 @@ void recordFrames(benchmark::State& state, Run run) {
                 pipeline.add(nextFrame(run, defaults.ticksPerFrame));
                 break;
             case Part::drawing:
+            case Part::drawingAllRows:
                 benchmark::DoNotOptimize(nextFrame(run, defaults.ticksPerFrame));
                 break;
             case Part::encoding: {
@@ -123,7 +130,13 @@ void recordFrames(benchmark::State& state, Run run) {
 }
 
 const char* partName(Part part) {
-    return part == Part::recorder ? "recorder" : part == Part::drawing ? "draw" : "encode";
+    switch (part) {
+    case Part::recorder: return "recorder";
+    case Part::drawing: return "draw";
+    case Part::drawingAllRows: return "draw-all-rows";
+    case Part::encoding: return "encode";
+    }
+    return "?";
 }
 
 const char* formatName(VideoFormat format) {
@@ -152,6 +165,9 @@ void registerRuns() {
     for (const Size size : kSizes)
         for (const Captions captions : {Captions::sample, Captions::fullRows})
             for (const Part part : kParts) add(Run{part, captions, size, VideoFormat::mp4, false, 1});
+    // What leaving out the rows that light nothing gains, with a long text most.
+    for (const Captions captions : {Captions::sample, Captions::fullRows})
+        add(Run{Part::drawingAllRows, captions, kSizes[0], VideoFormat::mp4, false, 1});
     // Smooth letters: the drawing grows with N x N.
     for (const int n : {2, 3})
         for (const Part part : {Part::recorder, Part::drawing})

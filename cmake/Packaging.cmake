@@ -79,7 +79,10 @@ numbered PNG pictures. With --transparent the background is transparent,
 for laying the crawl over other footage in a video editor (VP9 with alpha,
 ProRes 4444, PNG with alpha); --supersample draws smooth letters.
 
-It needs an X display for GL (Xvfb will do).]=])
+It needs an X display for GL: on a machine without one, xvfb-run from the
+xvfb package gives it a virtual one.]=])
+  # A server or a build machine has no display: xvfb-run gives one.
+  set(CPACK_DEBIAN_${record}_PACKAGE_SUGGESTS xvfb)
 endif()
 # Install paths in the package are the system's, whatever the build's prefix.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -143,10 +143,10 @@ bool looksLikeUtf16(const CaptionTable& table) {
     return table.lineCount > 0 && ((first[0] == 0xFF && first[1] == 0xFE) || (first[0] == 0xFE && first[1] == 0xFF));
 }
 
-void warnIfUtf16(const char* fileName, const CaptionTable& table) {
+void warnIfUtf16(const char* program, const char* fileName, const CaptionTable& table) {
     if (looksLikeUtf16(table))
-        std::fprintf(stderr, "tolvaren-scroller: %s looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
-                             "the first letter shows: save it as ANSI or UTF-8\n", fileName);
+        std::fprintf(stderr, "%s: %s looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
+                             "the first letter shows: save it as ANSI or UTF-8\n", program, fileName);
 }
 
 void writeOpenFailure(const char* fileName) {
@@ -158,7 +158,7 @@ void writeOpenFailure(const char* fileName) {
 
 void loadCaptions(const char* fileName) {
     if (readCaptionFile(fileName, captionTable)) {
-        warnIfUtf16(fileName, captionTable);
+        warnIfUtf16("tolvaren-scroller", fileName, captionTable);
         return;
     }
     writeOpenFailure(fileName);

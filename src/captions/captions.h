@@ -54,8 +54,9 @@ bool readCaptionFile(const char* fileName, CaptionTable& table);
 // first letter alone, since every other byte of it is a NUL.
 bool looksLikeUtf16(const CaptionTable& table);
 
-// One line on standard error when `table` looks like UTF-16 text.
-void warnIfUtf16(const char* fileName, const CaptionTable& table);
+// One line on standard error, in the name of `program`, when `table` looks
+// like UTF-16 text.
+void warnIfUtf16(const char* program, const char* fileName, const CaptionTable& table);
 
 // The open-failure message on standard output, as the program writes it
 // before it ends: a line feed, "Error opening file :" and the name, with no

@@ -9,7 +9,10 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include "captions/captions.h"
+#include "crawl/clock.h"
 #include "crawl/view.h"
+#include "crawl/visible_rows.h"
 #include "crawl/window.h"
 
 namespace {
@@ -71,15 +74,21 @@ void bindTarget(int width, int height) {
     target.height = height;
 }
 
-// The read-back, bottom-up RGBA, as top-down RGB: each n x n block averaged.
-void packFrame(const std::vector<unsigned char>& bottomUp, int n, RgbFrame& frame) {
+// Output rows read back and packed at a time: the read-back buffer stays a
+// band, however large the frame is drawn (a supersampled 4K frame would
+// need 133 MB at once).
+constexpr int kBandRows = 64;
+
+// A band of the read-back, bottom-up RGBA, as top-down RGB from output row
+// `top` on: each n x n block averaged.
+void packBand(const std::vector<unsigned char>& bottomUp, int n, int top, int rows, RgbFrame& frame) {
     const std::size_t width = static_cast<std::size_t>(frame.width);
-    const std::size_t height = static_cast<std::size_t>(frame.height);
+    const std::size_t height = static_cast<std::size_t>(rows);
     const std::size_t big = width * static_cast<std::size_t>(n);  // pixels a row read back
     const unsigned area = static_cast<unsigned>(n * n);
     std::vector<unsigned> sums(width * 3);
     for (std::size_t y = 0; y < height; ++y) {
-        unsigned char* to = &frame.rgb[y * width * 3];
+        unsigned char* to = &frame.rgb[(static_cast<std::size_t>(top) + y) * width * 3];
         if (n == 1) {
             const unsigned char* from = &bottomUp[(height - 1 - y) * width * 4];
             for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) {
@@ -104,6 +113,24 @@ void packFrame(const std::vector<unsigned char>& bottomUp, int n, RgbFrame& fram
     }
 }
 
+// Reads the drawn frame back, band by band, into `frame`.
+void readFrame(int n, RgbFrame& frame) {
+    // Read as RGBA, the renderbuffer's own layout: Mesa copies that straight
+    // out, while RGB takes a converting path several times slower. Kept
+    // between calls, so a run of frames does not map fresh pages each time.
+    static std::vector<unsigned char> bottomUp;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    for (int top = 0; top < frame.height; top += kBandRows) {
+        const int rows = std::min(kBandRows, frame.height - top);
+        bottomUp.resize(static_cast<std::size_t>(frame.width * n) * static_cast<std::size_t>(rows * n) * 4);
+        // GL counts rows from the bottom.
+        glReadPixels(0, (frame.height - top - rows) * n, frame.width * n, rows * n, GL_RGBA, GL_UNSIGNED_BYTE,
+                     bottomUp.data());
+        packBand(bottomUp, n, top, rows, frame);
+    }
+}
+
 }  // namespace
 
 void openCrawlWindow(const char* name, int width, int height) {
@@ -118,26 +145,22 @@ void targetCrawlFrame(int width, int height) {
     reshapeView(width, height);
 }
 
-RgbFrame captureCrawlFrame(int width, int height, int supersample) {
+RgbFrame captureCrawlFrame(int width, int height, int supersample, CaptureRows rows) {
     const int n = supersample;
     targetCrawlFrame(width * n, height * n);
     GLfloat lineWidth = 1.0f;
     glGetFloatv(GL_LINE_WIDTH, &lineWidth);
     if (n > 1) glLineWidth(lineWidth * static_cast<GLfloat>(n));
-    renderFrame();
+    RowSpan span{0, captionTable.lineCount};
+    if (rows == CaptureRows::mayLight)
+        span = rowsThatMayLight(captionTable.lineCount, crawlState.position,
+                                strokeReach(static_cast<double>(lineWidth) * n, height * n));
+    renderFrameRows(span.first, span.end);
     if (n > 1) glLineWidth(lineWidth);
     checkErrors("drawing");
-    const std::size_t pixels = static_cast<std::size_t>(width * n) * static_cast<std::size_t>(height * n);
-    // Read as RGBA, the renderbuffer's own layout: Mesa copies that straight
-    // out, while RGB takes a converting path several times slower. Kept
-    // between calls, so a run of frames does not map fresh pages each time.
-    static std::vector<unsigned char> bottomUp;
-    bottomUp.resize(pixels * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, width * n, height * n, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    RgbFrame frame{width, height, std::vector<unsigned char>(pixels * 3)};
+    readFrame(n, frame);
     checkErrors("reading the frame back");
-    RgbFrame frame{width, height, std::vector<unsigned char>(pixels / static_cast<std::size_t>(n * n) * 3)};
-    packFrame(bottomUp, n, frame);
     return frame;
 }

@@ -30,6 +30,12 @@ struct CaptureError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Which rows a captured frame draws: all of them, as the program's own
+// window does, or only those that may light a pixel of that frame (see
+// crawl/visible_rows.h). The pixels are the same; a long text draws in a
+// fraction of the time.
+enum class CaptureRows { all, mayLight };
+
 // Draws the frame at crawlState at width x height, as the program's display
 // callback would in a window of that size, and reads it back. The frame is
 // drawn off-screen (a framebuffer object of that size), so it may be larger
@@ -40,7 +46,7 @@ struct CaptureError : std::runtime_error {
 // with lines N times as wide, and each N x N block is averaged into one
 // pixel: the same picture with smooth edges. At 1 it is the program's own
 // pixels. Throws CaptureError when the frame cannot be drawn.
-RgbFrame captureCrawlFrame(int width, int height, int supersample = 1);
+RgbFrame captureCrawlFrame(int width, int height, int supersample = 1, CaptureRows rows = CaptureRows::all);
 
 // Makes the off-screen frame of width x height the target of drawing (as
 // captureCrawlFrame does) and the view that size, without drawing: for

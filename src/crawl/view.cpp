@@ -35,11 +35,13 @@ void reshapeView(int width, int height) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void renderFrame() {
+void renderFrame() { renderFrameRows(0, captionTable.lineCount); }
+
+void renderFrameRows(int first, int end) {
     glClear(GL_COLOR_BUFFER_BIT);
     glLoadIdentity();
     gluLookAt(kEyeX, kEyeY, kEyeZ, 0.0, 0.0, 0.0, 0.0, kUpY, 0.0);
-    drawCrawl();
+    drawCrawlRows(first, end);
 }
 
 void displayFrame() {
@@ -47,13 +49,15 @@ void displayFrame() {
     glutSwapBuffers();
 }
 
-void drawCrawl() {
+void drawCrawl() { drawCrawlRows(0, captionTable.lineCount); }
+
+void drawCrawlRows(int first, int end) {
     const float position = crawlState.position;
     glTranslatef(0.0f, kPlaneDrop, position);
     glRotatef(kPlaneTilt, 1.0f, 0.0f, 0.0f);
     glScalef(kFontScale, kFontScale, kFontScale);
 
-    for (int i = 0; i < captionTable.lineCount; ++i) {
+    for (int i = first; i < end; ++i) {
         const unsigned char* row = captionTable.lines[i];
         int n = 0;
         while (n < kMaxCaptionChars && row[n] != 0) ++n;

@@ -23,9 +23,17 @@ void reshapeView(int width, int height);
 // the crawl. Needs reshapeView to have run.
 void renderFrame();
 
+// renderFrame with rows [first, end) of the table alone drawn: for callers
+// that know the others light no pixel (see crawl/visible_rows.h).
+void renderFrameRows(int first, int end);
+
 // Display callback: renderFrame, then swap the buffers.
 void displayFrame();
 
 // Draws the caption rows on the tilted plane at crawlState.position. Leaves
 // the plane's three transforms on the model-view matrix.
 void drawCrawl();
+
+// drawCrawl with rows [first, end) of the table alone; the plane's
+// transforms and each row's drawing are the same.
+void drawCrawlRows(int first, int end);

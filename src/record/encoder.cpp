@@ -91,11 +91,16 @@ void check(int code, const std::string& what) {
 
 using Clock = std::chrono::steady_clock;
 
+// Whether the encoder takes video's YUV colours, not a picture's RGB.
+bool isVideoColour(AVPixelFormat pixels) { return pixels != AV_PIX_FMT_RGB24 && pixels != AV_PIX_FMT_RGBA; }
+
 }  // namespace
 
 const char* encoderName(VideoFormat format, bool transparent) { return codecFor(format, transparent).encoder; }
 
 struct VideoEncoder::Parts {
+    std::string what;  // "the video", or "the pictures" of a sequence, for messages
+    const AVCodec* encoder = nullptr;
     AVFormatContext* file = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
@@ -127,10 +132,93 @@ struct VideoEncoder::Parts {
             if (packet->duration == 0) packet->duration = 1;  // one frame, in the codec's time base
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            check(av_interleaved_write_frame(file, packet), "cannot write the video");
+            check(av_interleaved_write_frame(file, packet), "cannot write " + what);
         }
     }
 };
+
+namespace {
+
+// The set-up in the steps of FFmpeg's own muxing example, one function a
+// step: the stream added, the codec opened, the picture allocated, the file
+// opened; then each frame written, and the end.
+
+// The container and the stream in it, with the encoder's context set for
+// frames of width x height at `fps`.
+void addStream(VideoEncoder::Parts& p, const Codec& chosen, const std::string& path, int width, int height, int fps) {
+    check(avformat_alloc_output_context2(&p.file, nullptr, chosen.muxer, path.c_str()), "cannot set up " + p.what);
+    // No random file id or date: the same options make the same bytes.
+    p.file->flags |= AVFMT_FLAG_BITEXACT;
+    p.encoder = avcodec_find_encoder_by_name(chosen.encoder);
+    if (p.encoder == nullptr) throw EncodeError(std::string("this libavcodec has no ") + chosen.encoder + " encoder");
+    p.stream = avformat_new_stream(p.file, nullptr);
+    p.codec = avcodec_alloc_context3(p.encoder);
+    if (p.stream == nullptr || p.codec == nullptr) throw EncodeError("out of memory");
+    AVCodecContext* c = p.codec;
+    c->width = width;
+    c->height = height;
+    c->pix_fmt = chosen.pixels;
+    c->time_base = AVRational{1, fps};
+    c->framerate = AVRational{fps, 1};
+    c->sample_aspect_ratio = AVRational{1, 1};
+    c->thread_count = 0;  // as many threads as the encoder finds useful
+    if (isVideoColour(chosen.pixels)) {
+        // BT.709 colours, limited range: what players assume for video.
+        c->color_range = AVCOL_RANGE_MPEG;
+        c->colorspace = AVCOL_SPC_BT709;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_BT709;
+    }
+    if (p.file->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+}
+
+// The encoder started with its settings, and the stream told what it makes.
+void openCodec(VideoEncoder::Parts& p, const Codec& chosen) {
+    AVDictionary* settings = nullptr;
+    settingsFor(chosen.encoder, &settings);
+    const int opened = avcodec_open2(p.codec, p.encoder, &settings);
+    av_dict_free(&settings);
+    check(opened, std::string("cannot start the ") + chosen.encoder + " encoder");
+    check(avcodec_parameters_from_context(p.stream->codecpar, p.codec), "cannot set up the video stream");
+    p.stream->time_base = p.codec->time_base;
+    p.stream->avg_frame_rate = p.codec->framerate;
+}
+
+// The picture the encoder is given, the packet it gives back, and the
+// conversion from the crawl's RGB (or RGBA overlay) into the picture.
+void allocatePicture(VideoEncoder::Parts& p, const Codec& chosen) {
+    const AVCodecContext* c = p.codec;
+    p.picture = av_frame_alloc();
+    p.packet = av_packet_alloc();
+    if (p.picture == nullptr || p.packet == nullptr) throw EncodeError("out of memory");
+    p.picture->format = c->pix_fmt;
+    p.picture->width = c->width;
+    p.picture->height = c->height;
+    check(av_frame_get_buffer(p.picture, 0), "out of memory");
+    p.convert = sws_getContext(c->width, c->height, p.transparent ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24, c->width,
+                               c->height, chosen.pixels, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr,
+                               nullptr, nullptr);
+    if (p.convert == nullptr) throw EncodeError("cannot set up the colour conversion");
+    if (isVideoColour(chosen.pixels)) {
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(p.convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    }
+}
+
+// The file opened and its header written.
+void openFile(VideoEncoder::Parts& p, VideoFormat format, const std::string& path) {
+    // An image sequence opens a file of its own for each picture.
+    if (!(p.file->oformat->flags & AVFMT_NOFILE))
+        check(avio_open(&p.file->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open " + path);
+    AVDictionary* muxing = nullptr;
+    if (format == VideoFormat::mp4) av_dict_set(&muxing, "movflags", "+faststart", 0);  // the index first: plays while loading
+    if (format == VideoFormat::pngSequence) av_dict_set(&muxing, "start_number", "0", 0);
+    const int header = avformat_write_header(p.file, &muxing);
+    av_dict_free(&muxing);
+    check(header, "cannot write " + p.what);
+}
+
+}  // namespace
 
 VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, bool transparent, int width, int height,
                            int fps)
@@ -140,66 +228,11 @@ VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, bool tra
     const Codec& chosen = codecFor(format, transparent);
     if (chosen.encoder == nullptr) throw EncodeError("this format holds no alpha channel");
     p.transparent = transparent;
-    check(avformat_alloc_output_context2(&p.file, nullptr, chosen.muxer, path.c_str()), "cannot set up the video file");
-    // No random file id or date: the same options make the same bytes.
-    p.file->flags |= AVFMT_FLAG_BITEXACT;
-    const AVCodec* codec = avcodec_find_encoder_by_name(chosen.encoder);
-    if (codec == nullptr) throw EncodeError(std::string("this libavcodec has no ") + chosen.encoder + " encoder");
-    p.stream = avformat_new_stream(p.file, nullptr);
-    p.codec = avcodec_alloc_context3(codec);
-    p.picture = av_frame_alloc();
-    p.packet = av_packet_alloc();
-    if (p.stream == nullptr || p.codec == nullptr || p.picture == nullptr || p.packet == nullptr)
-        throw EncodeError("out of memory");
-
-    AVCodecContext* c = p.codec;
-    const bool yuv = chosen.pixels != AV_PIX_FMT_RGB24 && chosen.pixels != AV_PIX_FMT_RGBA;
-    c->width = width;
-    c->height = height;
-    c->pix_fmt = chosen.pixels;
-    c->time_base = AVRational{1, fps};
-    c->framerate = AVRational{fps, 1};
-    c->sample_aspect_ratio = AVRational{1, 1};
-    c->thread_count = 0;  // as many threads as the encoder finds useful
-    if (yuv) {
-        // BT.709 colours, limited range: what players assume for video.
-        c->color_range = AVCOL_RANGE_MPEG;
-        c->colorspace = AVCOL_SPC_BT709;
-        c->color_primaries = AVCOL_PRI_BT709;
-        c->color_trc = AVCOL_TRC_BT709;
-    }
-    if (p.file->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* settings = nullptr;
-    settingsFor(chosen.encoder, &settings);
-    const int opened = avcodec_open2(c, codec, &settings);
-    av_dict_free(&settings);
-    check(opened, std::string("cannot start the ") + chosen.encoder + " encoder");
-    check(avcodec_parameters_from_context(p.stream->codecpar, c), "cannot set up the video stream");
-    p.stream->time_base = c->time_base;
-    p.stream->avg_frame_rate = c->framerate;
-
-    p.picture->format = c->pix_fmt;
-    p.picture->width = width;
-    p.picture->height = height;
-    check(av_frame_get_buffer(p.picture, 0), "out of memory");
-    p.convert = sws_getContext(width, height, transparent ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24, width, height,
-                               chosen.pixels, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr,
-                               nullptr);
-    if (p.convert == nullptr) throw EncodeError("cannot set up the colour conversion");
-    if (yuv) {
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(p.convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    }
-
-    // An image sequence opens a file of its own for each picture.
-    if (!(p.file->oformat->flags & AVFMT_NOFILE))
-        check(avio_open(&p.file->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open " + path);
-    AVDictionary* muxing = nullptr;
-    if (format == VideoFormat::mp4) av_dict_set(&muxing, "movflags", "+faststart", 0);  // the index first: plays while loading
-    if (format == VideoFormat::pngSequence) av_dict_set(&muxing, "start_number", "0", 0);
-    const int header = avformat_write_header(p.file, &muxing);
-    av_dict_free(&muxing);
-    check(header, "cannot write the video");
+    p.what = format == VideoFormat::pngSequence ? "the pictures" : "the video";
+    addStream(p, chosen, path, width, height, fps);
+    openCodec(p, chosen);
+    allocatePicture(p, chosen);
+    openFile(p, format, path);
 }
 
 VideoEncoder::~VideoEncoder() = default;
@@ -223,8 +256,8 @@ void VideoEncoder::finish() {
     p.finished = true;
     const Clock::time_point start = Clock::now();
     p.encode(nullptr);
-    check(av_write_trailer(p.file), "cannot complete the video");
-    if (!(p.file->oformat->flags & AVFMT_NOFILE)) check(avio_closep(&p.file->pb), "cannot write the video");
+    check(av_write_trailer(p.file), "cannot complete " + p.what);
+    if (!(p.file->oformat->flags & AVFMT_NOFILE)) check(avio_closep(&p.file->pb), "cannot write " + p.what);
     p.busy += Clock::now() - start;
 }
 

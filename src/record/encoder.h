@@ -37,8 +37,9 @@ public:
     // The seconds spent converting and encoding so far.
     double busySeconds() const;
 
+    struct Parts;  // the libraries' objects, set up step by step in encoder.cpp
+
 private:
-    struct Parts;
     std::unique_ptr<Parts> parts_;
 };
 

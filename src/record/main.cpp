@@ -1,6 +1,7 @@
 // tolvaren-record: renders the crawl of a caption file to a video, frame by
 // frame with the program's own clock and drawing, at a chosen speed.
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "crawl/capture.h"
 #include "crawl/clock.h"
 #include "record/encoder.h"
+#include "record/interruptions.h"
 #include "record/options.h"
 #include "record/pending_output.h"
 #include "record/pipeline.h"
@@ -33,8 +35,9 @@ using Clock = std::chrono::steady_clock;
 
 bool terminal = false;  // stderr is a terminal: the progress bar shows there
 
+// Every failure, before the output is begun or after, leaves nothing.
 [[noreturn]] void quit(int status, const std::string& message) {
-    std::fprintf(stderr, "tolvaren-record: %s\n", message.c_str());
+    std::fprintf(stderr, "tolvaren-record: %s; nothing written\n", message.c_str());
     std::exit(status);
 }
 
@@ -42,7 +45,7 @@ bool terminal = false;  // stderr is a terminal: the progress bar shows there
 [[noreturn]] void fail(const std::string& why) {
     discardPendingOutput();
     if (terminal) std::fputc('\n', stderr);  // below the progress bar
-    quit(kFailed, why + "; nothing written");
+    quit(kFailed, why);
 }
 
 // Why the caption file cannot be read: the loader only says that it cannot.
@@ -94,13 +97,16 @@ RecordOptions setUp(int argc, char** argv, Output& out) {
     errno = 0;
     if (!readCaptionFile(o.captions.c_str(), captionTable))
         quit(kBadInput, "cannot open the caption file '" + o.captions + "': " + whyUnreadable(o.captions, errno));
+    // Recorded as it is, as the program shows it, with the same warning.
+    warnIfUtf16("tolvaren-record", o.captions.c_str(), captionTable);
     out = outputOf(o);
     std::string error;
     if (!outputMayBeWritten(out.name, out.kind, o.overwrite, out.replaceable, error)) quit(kBadInput, error);
     if (!createPendingOutput(out.name, out.kind, error)) quit(kBadInput, error);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
-        fail("no display for GL: set DISPLAY, or run under xvfb-run or scripts/with-xvfb.sh");
+        fail("no display to draw with (DISPLAY is not set): run it on a desktop, or under a virtual display, "
+             "e.g. xvfb-run -a tolvaren-record ... (xvfb-run is in Debian's xvfb package)");
     // The window is only the GL context's; frames are drawn off-screen.
     openCrawlWindow("tolvaren-record", 64, 64);
     return o;
@@ -116,11 +122,13 @@ long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_p
     ProgressLine progress;
     double lastShown = -kProgressPeriod;
     long frames = 0;
-    long tick = 0;
+    // The first frame's tick reached at once, however far; then frame to frame.
+    long tick = o.from;
+    crawlState = crawlStateAfter(static_cast<std::uint64_t>(tick));
     for (bool last = false; !last; ++frames) {
         const long target = frameTick(o, frames);
         for (; tick < target; ++tick) advanceCrawl(crawlState);
-        RgbFrame frame = captureCrawlFrame(o.width, o.height, o.supersample);
+        RgbFrame frame = captureCrawlFrame(o.width, o.height, o.supersample, CaptureRows::mayLight);
         last = untilGone ? crawlGone(rule, crawlState.position, frameIsBlack(frame)) : frames + 1 >= total;
         encoding.add(std::move(frame));
         if (terminal && (since(start) - lastShown >= kProgressPeriod || last)) {
@@ -139,7 +147,8 @@ long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_p
 
 int main(int argc, char** argv) {
     terminal = isatty(STDERR_FILENO) != 0;
-    watchInterruptions(terminal);  // before any other thread: the driver's, the encoder's, the codec's
+    // Before any other thread: the driver's, the encoder's, the codec's.
+    watchInterruptions(terminal, settlePendingOutput);
     Output out;
     const RecordOptions o = setUp(argc, argv, out);
 
@@ -156,8 +165,9 @@ int main(int argc, char** argv) {
     if (!commitPendingOutput(out.name, o.overwrite, out.replaceable, error)) quit(kFailed, error);
 
     const double seconds = since(start);
-    std::fprintf(stderr, "tolvaren-record: wrote %s: %ld frames of %dx%d at %d fps (%.2f s), ticks %ld to %ld, in %s (%.1f fps)\n",
-                 o.out.c_str(), frames, o.width, o.height, o.fps, static_cast<double>(frames) / o.fps, o.from,
-                 frameTick(o, frames - 1), clockText(seconds).c_str(), static_cast<double>(frames) / seconds);
+    std::fprintf(stderr, "tolvaren-record: wrote %s: %ld frame%s of %dx%d at %d fps (%.2f s), ticks %ld to %ld, in %s (%.1f fps)\n",
+                 o.out.c_str(), frames, frames == 1 ? "" : "s", o.width, o.height, o.fps,
+                 static_cast<double>(frames) / o.fps, o.from, frameTick(o, frames - 1), clockText(seconds).c_str(),
+                 static_cast<double>(frames) / seconds);
     return 0;
 }

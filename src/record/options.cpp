@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +20,13 @@ bool parseWhole(const std::string& text, long& value) {
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
     value = std::strtol(text.c_str(), nullptr, 10);
     return true;
+}
+
+// A number as short as it reads: 2.5, not 2.500000.
+std::string shortNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 std::string range(long low, long high) {
@@ -98,9 +108,31 @@ std::string setTo(RecordOptions& o, const std::string& name, const std::string& 
     return setTick(o.to, name, value);
 }
 
-// Flags: no value. --until-gone is what happens without --to; it is only
-// checked against --to, after the loop.
-std::string setUntilGone(RecordOptions&, const std::string&, const std::string&) { return ""; }
+// Seconds as a plain decimal number: "10", "2.5", ".5"; no sign, no exponent.
+bool parseSeconds(const std::string& text, double& seconds) {
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string part = point == std::string::npos ? "" : text.substr(point + 1);
+    const auto digits = [](const std::string& t) {
+        const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        return t.size() <= 9 && std::all_of(t.begin(), t.end(), isDigit);
+    };
+    if (whole.size() + part.size() == 0 || !digits(whole) || !digits(part)) return false;
+    seconds = std::strtod(text.c_str(), nullptr);
+    return true;
+}
+
+std::string setDuration(RecordOptions& o, const std::string& name, const std::string& value) {
+    double seconds = 0.0;
+    if (!parseSeconds(value, seconds) || seconds <= 0.0 || seconds > kMaxDuration)
+        return name + " must be seconds above 0 and up to " + std::to_string(static_cast<long>(kMaxDuration)) +
+               " (e.g. 10 or 2.5), not '" + value + "'";
+    o.duration = seconds;
+    return "";
+}
+
+// Flags: no value. --until-gone is what happens without --to or --duration.
+std::string setNothing(RecordOptions&, const std::string&, const std::string&) { return ""; }
 std::string setTransparent(RecordOptions& o, const std::string&, const std::string&) {
     o.transparent = true;
     return "";
@@ -122,29 +154,33 @@ struct Option {
     const char* value;      // "FILE"; nullptr: a flag, which takes none
     const char* meaning;    // for --help; "\n" starts a line of its own
     const char* fallback;   // the default: a value the setter is given before parsing; nullptr: none
+    const char* synopsis;   // on the usage line: nullptr: "[NAME VALUE]"; "": not there
+    int exclusive;          // options of the same number above 0 cannot both be given
     Setter set;
 };
 
-constexpr const char* kUntilGone = "--until-gone";
+constexpr int kEnd = 1;  // the options that say where the video ends
 
 const Option kOptions[] = {
-    /* short  long                 value   meaning                                              default        setter */
-    {"",   "--captions",        "FILE", "caption file to show",                              "captions.txt", setCaptions},
-    {"-o", "--out",             "FILE", "what to write: NAME.mp4, .mov, .mkv or .webm,\n"
-                                        "or DIR/NAME%06d.png: a folder of PNGs",    "crawl.mp4",    setOut},
-    {"-s", "--size",            "WxH",  "frame size in pixels, even, 16x16 to 7680x4320",     "1280x720",     setSize},
-    {"-r", "--fps",             "N",    "video frames a second, 1 to 240",                   "60",           setFps},
-    {"",   "--ticks-per-frame", "N",    "crawl ticks between two frames, 1 to 1000000",      "12",           setTicksPerFrame},
-    {"",   "--from",            "TICK", "tick of the first frame",                           "0",            setFrom},
-    {"",   "--to",              "TICK", "last tick a frame may show",                        nullptr,        setTo},
-    {"",   kUntilGone,          nullptr,"stop once every row is out of view [the default]",  nullptr,        setUntilGone},
-    {"",   "--supersample",     "N",    "draw N times as large with strokes N times as\n"
-                                        "wide and average down: smooth letters, 1 to 4",     "1",            setSupersample},
-    {"",   "--transparent",     nullptr,"background of alpha 0, letters of alpha c\n"
-                                        "(.webm, .mov, .mkv or .png only)",                 nullptr,        setTransparent},
-    {"-y", "--overwrite",       nullptr,"replace OUT if it is a file (or a folder of\n"
-                                        "such a sequence); otherwise refuse",               nullptr,        setOverwrite},
-    {"-h", "--help",            nullptr,"print this and exit",                               nullptr,        setHelp},
+    /* short  long                 value      meaning                                             default        synopsis  exclusive  setter */
+    {"",   "--captions",        "FILE",    "caption file to show",                             "captions.txt", nullptr, 0,    setCaptions},
+    {"-o", "--out",             "FILE",    "what to write: NAME.mp4, .mov, .mkv or .webm,\n"
+                                           "or DIR/NAME%06d.png: a folder of PNGs",            "crawl.mp4",    nullptr, 0,    setOut},
+    {"-s", "--size",            "WxH",     "frame size in pixels, even, 16x16 to 7680x4320",   "1280x720",     nullptr, 0,    setSize},
+    {"-r", "--fps",             "N",       "video frames a second, 1 to 240",                  "60",           nullptr, 0,    setFps},
+    {"",   "--ticks-per-frame", "N",       "crawl ticks between two frames, 1 to 1000000",     "12",           nullptr, 0,    setTicksPerFrame},
+    {"",   "--from",            "TICK",    "tick of the first frame",                          "0",            nullptr, 0,    setFrom},
+    {"",   "--to",              "TICK",    "last tick a frame may show",                       nullptr,
+           "[--to TICK | --duration SECONDS | --until-gone]",                                                           kEnd, setTo},
+    {"",   "--duration",        "SECONDS", "that many seconds of video from --from, e.g. 2.5", nullptr,        "",      kEnd, setDuration},
+    {"",   "--until-gone",      nullptr,   "stop once every row is out of view [the default]", nullptr,        "",      kEnd, setNothing},
+    {"",   "--supersample",     "N",       "draw N times as large with strokes N times as\n"
+                                           "wide and average down: smooth letters, 1 to 4",    "1",            nullptr, 0,    setSupersample},
+    {"",   "--transparent",     nullptr,   "background of alpha 0, letters of alpha c\n"
+                                           "(.webm, .mov, .mkv or .png only)",                 nullptr,        nullptr, 0,    setTransparent},
+    {"-y", "--overwrite",       nullptr,   "replace OUT if it is a file (or a folder of\n"
+                                           "such a sequence); otherwise refuse",               nullptr,        nullptr, 0,    setOverwrite},
+    {"-h", "--help",            nullptr,   "print this and exit",                              nullptr,        "",      0,    setHelp},
 };
 
 const Option* findOption(const std::string& name) {
@@ -159,6 +195,94 @@ RecordOptions defaults() {
     for (const Option& option : kOptions)
         if (option.fallback != nullptr) option.set(o, option.longName, option.fallback);
     return o;
+}
+
+// One argument (and its value, when it takes one) from args[i]; i moves
+// past what it takes. Returns what is wrong, or "".
+std::string parseOne(const std::vector<std::string>& args, std::size_t& i, RecordOptions& o,
+                     std::vector<std::string>& exclusiveGiven) {
+    std::string name = args[i];
+    std::string value;
+    bool hasValue = false;
+    const std::size_t equals = name.find('=');
+    if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+        value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+        hasValue = true;
+    }
+    const Option* option = findOption(name);
+    if (option == nullptr) return "unknown option '" + args[i] + "' (see --help)";
+    if (option->value == nullptr && hasValue) return name + " takes no value";
+    if (option->value != nullptr && !hasValue) {
+        if (i + 1 >= args.size()) return name + " needs a value";
+        value = args[++i];
+    }
+    if (option->exclusive > 0) {
+        std::string& given = exclusiveGiven[static_cast<std::size_t>(option->exclusive)];
+        if (!given.empty() && given != option->longName)
+            return given + " and " + option->longName + " cannot both be given";
+        given = option->longName;
+    }
+    return option->set(o, name, value);
+}
+
+// What the options say together, once all are read: "" when they agree.
+std::string checkTogether(RecordOptions& o) {
+    if (o.duration > 0.0) {
+        const long frames = std::lround(o.duration * o.fps);
+        if (frames < 1)
+            return "--duration " + shortNumber(o.duration) + " is less than one frame at " + std::to_string(o.fps) +
+                   " fps";
+        o.to = o.from + (frames - 1) * o.ticksPerFrame;
+    }
+    if (o.to >= 0 && o.from > o.to)
+        return "--from " + std::to_string(o.from) + " is after --to " + std::to_string(o.to);
+    if (o.transparent && !formatHasAlpha(o.format))
+        return "--transparent: " + o.out + " cannot hold an alpha channel; write .webm, .mov, .mkv or DIR/NAME%06d.png";
+    return "";
+}
+
+// The usage line: each option as its synopsis says, wrapped at 79 columns.
+std::string synopsisLine() {
+    std::string usage = "usage: tolvaren-record";
+    std::size_t column = usage.size();
+    for (const Option& option : kOptions) {
+        if (option.synopsis != nullptr && *option.synopsis == '\0') continue;
+        std::string item = " ";
+        if (option.synopsis != nullptr) {
+            item += option.synopsis;
+        } else {
+            item += std::string("[") + (*option.shortName != '\0' ? option.shortName : option.longName);
+            if (option.value != nullptr) item += std::string(" ") + option.value;
+            item += "]";
+        }
+        if (column + item.size() > 79) {
+            usage += "\n                      ";
+            column = 22;
+        }
+        usage += item;
+        column += item.size();
+    }
+    return usage + "\n";
+}
+
+// One option's lines of --help: its names, then its meaning and default.
+std::string optionLines(const Option& option) {
+    std::string names = *option.shortName != '\0' ? std::string(option.shortName) + ", " : "    ";
+    names += option.longName;
+    if (option.value != nullptr) names += std::string(" ") + option.value;
+    std::string meaning = option.meaning;
+    if (option.fallback != nullptr) meaning += std::string(" [") + option.fallback + "]";
+    std::string lines;
+    std::size_t start = 0;
+    for (bool first = true; start <= meaning.size(); first = false) {
+        const std::size_t end = std::min(meaning.find('\n', start), meaning.size());
+        const std::string head = first ? "  " + names : "";
+        const std::string gap(head.size() < 27 ? 27 - head.size() : 1, ' ');
+        lines += head + gap + meaning.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    return lines;
 }
 
 }  // namespace
@@ -232,8 +356,15 @@ bool formatFor(const std::string& fileName, VideoFormat& format, std::string& er
         format = VideoFormat::pngSequence;
         return true;
     }
+    const std::size_t slash = fileName.rfind('/');
+    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     for (const auto& e : kEndings)
         if (endsWithNoCase(fileName, e.ending)) {
+            if (base.size() == std::strlen(e.ending)) {
+                // A hidden file named by its ending alone is no video anyone looks for.
+                error = "'" + fileName + "' has no name before " + base + ": give one, e.g. crawl" + e.ending;
+                return false;
+            }
             format = e.format;
             return true;
         }
@@ -247,79 +378,21 @@ bool formatHasAlpha(VideoFormat format) { return format != VideoFormat::mp4; }
 ParsedOptions parseRecordOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     parsed.options = defaults();
-    RecordOptions& o = parsed.options;
-    bool untilGone = false;
-    const auto fail = [&parsed](const std::string& message) {
-        parsed.error = message;
-        return parsed;
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::string value;
-        bool hasValue = false;
-        const std::size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            hasValue = true;
-        }
-        const Option* option = findOption(name);
-        if (option == nullptr) return fail("unknown option '" + args[i] + "' (see --help)");
-        if (option->value == nullptr && hasValue) return fail(name + " takes no value");
-        if (option->value != nullptr && !hasValue) {
-            if (i + 1 >= args.size()) return fail(name + " needs a value");
-            value = args[++i];
-        }
-        if (option->longName == kUntilGone) untilGone = true;
-        const std::string error = option->set(o, name, value);
-        if (!error.empty()) return fail(error);
-    }
-    if (o.help) return parsed;
-    if (untilGone && o.to >= 0) return fail("--to and --until-gone cannot both be given");
-    if (o.to >= 0 && o.from > o.to)
-        return fail("--from " + std::to_string(o.from) + " is after --to " + std::to_string(o.to));
-    if (o.transparent && !formatHasAlpha(o.format))
-        return fail("--transparent: " + o.out +
-                    " cannot hold an alpha channel; write .webm, .mov, .mkv or DIR/NAME%06d.png");
+    std::vector<std::string> exclusiveGiven(kEnd + 1);  // the one given of each group, by its long name
+    for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i)
+        parsed.error = parseOne(args, i, parsed.options, exclusiveGiven);
+    if (parsed.error.empty() && !parsed.options.help) parsed.error = checkTogether(parsed.options);
     return parsed;
 }
 
 std::string recordUsage() {
-    std::string usage = "usage: tolvaren-record";
-    std::size_t column = usage.size();
-    for (const Option& option : kOptions) {
-        if (option.longName == std::string("--to") || option.longName == std::string("--help")) continue;
-        std::string item = std::string(" [") + (*option.shortName != '\0' ? option.shortName : option.longName);
-        if (option.longName == std::string(kUntilGone)) item = " [--to TICK | --until-gone";
-        else if (option.value != nullptr) item += std::string(" ") + option.value;
-        item += "]";
-        if (column + item.size() > 79) {
-            usage += "\n                      ";
-            column = 22;
-        }
-        usage += item;
-        column += item.size();
-    }
-    usage += "\n\n"
-             "Renders the crawl of a caption file to a video, frame by frame with the\n"
-             "program's own clock and drawing: frame k shows the crawl after\n"
-             "FROM + k * N ticks. Needs a display for GL ($DISPLAY; Xvfb will do).\n"
-             "\n";
-    for (const Option& option : kOptions) {
-        std::string names = *option.shortName != '\0' ? std::string(option.shortName) + ", " : "    ";
-        names += option.longName;
-        if (option.value != nullptr) names += std::string(" ") + option.value;
-        std::string meaning = option.meaning;
-        if (option.fallback != nullptr) meaning += std::string(" [") + option.fallback + "]";
-        std::size_t start = 0;
-        for (bool first = true; start <= meaning.size(); first = false) {
-            const std::size_t end = std::min(meaning.find('\n', start), meaning.size());
-            const std::string head = first ? "  " + names : "";
-            usage += head + std::string(head.size() < 27 ? 27 - head.size() : 1, ' ') +
-                     meaning.substr(start, end - start) + "\n";
-            start = end + 1;
-        }
-    }
+    std::string usage = synopsisLine() +
+                        "\n"
+                        "Renders the crawl of a caption file to a video, frame by frame with the\n"
+                        "program's own clock and drawing: frame k shows the crawl after\n"
+                        "FROM + k * N ticks. Needs a display for GL ($DISPLAY; Xvfb will do).\n"
+                        "\n";
+    for (const Option& option : kOptions) usage += optionLines(option);
     usage += "\n"
              "Exit status: 0 done, 1 failure while recording, 2 bad input. An interrupted\n"
              "run leaves nothing behind.\n";

@@ -27,6 +27,7 @@ struct RecordOptions {
     long ticksPerFrame = 0;         // crawl ticks between two frames [1..1000000]
     long from = 0;                  // tick of the first frame [0..]
     long to = -1;                   // tick no frame may pass; -1: until every row is gone
+    double duration = 0.0;          // seconds of video from `from` (sets `to`); 0: not given
     int supersample = 1;            // each frame drawn N times as large and averaged down [1..4]
     bool transparent = false;       // background of alpha 0, letters of alpha c
     bool overwrite = false;         // -y: replace an existing output
@@ -41,6 +42,7 @@ constexpr int kMaxFps = 240;
 constexpr long kMaxTicksPerFrame = 1000000;
 constexpr long kMaxTick = 1000000000;  // beyond the crawl's rest, far enough for any run
 constexpr int kMaxSupersample = 4;
+constexpr double kMaxDuration = 86400.0;  // seconds: a day of video
 
 // The outcome of parsing: the options, or what is wrong with the arguments.
 struct ParsedOptions {

@@ -193,7 +193,7 @@ EMSCRIPTEN_KEEPALIVE int tolvarenPaused() { return run.paused ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int tolvarenLoad(double tick) {
     const bool read = readCaptionFile(kCaptionFile, captionTable);
     if (read) {
-        warnIfUtf16(kCaptionFile, captionTable);
+        warnIfUtf16(kProgramName, kCaptionFile, captionTable);
     } else {
         captionTable = CaptionTable{};
         writeOpenFailure(kCaptionFile);

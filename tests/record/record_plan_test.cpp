@@ -66,7 +66,18 @@ INSTANTIATE_TEST_SUITE_P(Table, BadOptions, ::testing::Values(
     BadCase{{"--supersample", "0"}, "--supersample must be a whole number from 1 to 4, not '0'"},
     BadCase{{"--supersample", "5"}, "not '5'"},
     BadCase{{"--transparent=1"}, "takes no value"},
-    BadCase{{"-o", "crawl.avi"}, "cannot tell what to write from the name 'crawl.avi'"}));
+    BadCase{{"-o", "crawl.avi"}, "cannot tell what to write from the name 'crawl.avi'"},
+    BadCase{{"-o", ".mp4"}, "'.mp4' has no name before .mp4: give one, e.g. crawl.mp4"},
+    BadCase{{"-o", "clips/.WebM"}, "has no name before .WebM"},
+    BadCase{{"--duration", "0"}, "--duration must be seconds above 0 and up to 86400 (e.g. 10 or 2.5), not '0'"},
+    BadCase{{"--duration", "-2"}, "not '-2'"},
+    BadCase{{"--duration", "1e3"}, "not '1e3'"},
+    BadCase{{"--duration", "2,5"}, "not '2,5'"},
+    BadCase{{"--duration", "."}, "not '.'"},
+    BadCase{{"--duration", "86400.5"}, "not '86400.5'"},
+    BadCase{{"--duration", "0.001"}, "--duration 0.001 is less than one frame at 60 fps"},
+    BadCase{{"--to", "10", "--duration", "2"}, "--to and --duration cannot both be given"},
+    BadCase{{"--duration", "2", "--until-gone"}, "--duration and --until-gone cannot both be given"}));
 
 // ---------------------------------------------------------------- good command lines
 
@@ -114,6 +125,29 @@ TEST(GoodOptions, EveryOptionInBothSpellingsAndTheRangesEnds) {
     EXPECT_TRUE(b.options.overwrite);
 }
 
+// --duration S: round(S x fps) frames from --from, whatever the order of
+// the options, so the last frame's tick is from + (frames - 1) x N.
+TEST(GoodOptions, DurationIsThatManySecondsOfFrames) {
+    const struct {
+        Args args;
+        long to;
+    } cases[] = {
+        {{"--duration", "10"}, 599 * 12},
+        {{"--duration", "2.5", "--fps", "30", "--from", "100", "--ticks-per-frame", "5"}, 100 + 74 * 5},
+        {{"--ticks-per-frame", "5", "--from", "100", "--fps", "30", "--duration", "2.5"}, 100 + 74 * 5},
+        {{"--duration=.5", "-r", "1"}, 0},  // half a frame rounds up to one
+        {{"--duration", "0.01"}, 0},
+        {{"--duration", "1", "--from", "1000000000"}, 1000000000L + 59 * 12},
+    };
+    for (const auto& c : cases) {
+        const ParsedOptions parsed = parseRecordOptions(c.args);
+        ASSERT_EQ(parsed.error, "") << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(parsed.options.to, c.to) << c.args[0] << " " << c.args[1];
+    }
+    const RecordOptions ten = parseRecordOptions({"--duration", "10"}).options;
+    EXPECT_EQ(framesUpTo(ten), 600);
+}
+
 TEST(GoodOptions, HelpWinsOverEverythingElse) {
     EXPECT_TRUE(parseRecordOptions({"--help"}).options.help);
     EXPECT_TRUE(parseRecordOptions({"-h"}).options.help);
@@ -122,7 +156,8 @@ TEST(GoodOptions, HelpWinsOverEverythingElse) {
     EXPECT_EQ(parsed.error, "");
     EXPECT_TRUE(parsed.options.help);
     // Each option with its default, as the parser has it.
-    for (const char* line : {"--ticks-per-frame N", "--supersample N", "[1]", "[crawl.mp4]", "--transparent"})
+    for (const char* line : {"--ticks-per-frame N", "--supersample N", "[1]", "[crawl.mp4]", "--transparent",
+                             "[--to TICK | --duration SECONDS | --until-gone]", "--duration SECONDS "})
         EXPECT_NE(recordUsage().find(line), std::string::npos) << line;
 }
 

@@ -241,6 +241,7 @@ TEST_P(RecordBadInput, IsRefusedWithStatus2AndLeavesNothingBehind) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("tolvaren-record: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.size() > 18 && r.err.compare(r.err.size() - 18, 18, "; nothing written\n") == 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(support::entryNames(dir), (std::vector<std::string>{"captions.txt", "crawl.mp4", "folder"}));
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
@@ -259,8 +260,15 @@ INSTANTIATE_TEST_SUITE_P(Table, RecordBadInput, ::testing::Values(
     BadInput{"NegativeTicksPerFrame", {"-y", "--ticks-per-frame", "-3"}, "--ticks-per-frame must be"},
     BadInput{"FromAfterTo", {"-y", "--from", "600", "--to", "599"}, "--from 600 is after --to 599"},
     BadInput{"MissingFolder", {"-y", "--out", "nowhere/crawl.mp4"},
-             "cannot write to the folder 'nowhere': No such file or directory"},
-    BadInput{"FolderOfTheSystem", {"-y", "--out", "/proc/crawl.mp4"}, "cannot write to the folder '/proc'"},
+             "cannot write to the folder 'nowhere': it does not exist; make it first (mkdir -p 'nowhere')"},
+    BadInput{"MissingFolderOfASequencesFolder", {"-y", "--out", "nowhere/frames/f%d.png"},
+             "cannot write to the folder 'nowhere': it does not exist; make it first"},
+    BadInput{"FolderOfTheSystem", {"-y", "--out", "/proc/crawl.mp4"},
+             "cannot write to the folder '/proc': its file system takes no new files"},
+    BadInput{"FolderThatIsAFile", {"-y", "--out", "crawl.mp4/crawl.webm"},
+             "cannot write to the folder 'crawl.mp4': it is not a folder"},
+    BadInput{"NoNameBeforeTheEnding", {"-y", "--out", ".mp4"}, "'.mp4' has no name before .mp4"},
+    BadInput{"DurationWithTo", {"-y", "--duration", "2", "--to", "100"}, "--duration and --to cannot both be given"},
     BadInput{"OutputExists", {}, "crawl.mp4 exists; give -y to replace it"},
     BadInput{"MissingCaptions", {"-y", "--captions", "gone.txt"},
              "cannot open the caption file 'gone.txt': No such file or directory"},
@@ -566,16 +574,23 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordFault : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(RecordFault, EndsWithAMessageAndNothingLeft) {
-    ScratchDir scratch;
-    copySample(scratch.path());
-    support::Launch launch = recorder(scratch.path(), {"--size", "320x180", "--ticks-per-frame", "500", "--to", "5000"});
+// The recorder with the fault shim preloaded and these settings for it.
+support::Launch withFaults(support::Launch launch, const std::vector<std::string>& settings) {
     // LD_PRELOAD splits at blanks, which the build's path may hold: the shim
     // by its name alone, found in its folder.
     const fs::path shim = TOLVAREN_FAULT_SHIM;
-    launch.env = {"LD_PRELOAD=" + shim.filename().string(), "LD_LIBRARY_PATH=" + shim.parent_path().string(),
-                  GetParam().setting};
-    expectFailedCleanly(support::runToEnd(launch, 60s), scratch.path(), GetParam().message);
+    launch.env = {"LD_PRELOAD=" + shim.filename().string(), "LD_LIBRARY_PATH=" + shim.parent_path().string()};
+    launch.env.insert(launch.env.end(), settings.begin(), settings.end());
+    return launch;
+}
+
+TEST_P(RecordFault, EndsWithAMessageAndNothingLeft) {
+    ScratchDir scratch;
+    copySample(scratch.path());
+    const support::Launch launch =
+        recorder(scratch.path(), {"--size", "320x180", "--ticks-per-frame", "500", "--to", "5000"});
+    expectFailedCleanly(support::runToEnd(withFaults(launch, {GetParam().setting}), 60s), scratch.path(),
+                        GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RecordFault, ::testing::Values(
@@ -604,7 +619,14 @@ private:
     bool mounted_ = false;
 };
 
-class RecordFullDisk : public ::testing::TestWithParam<const char*> {};
+struct DiskCase {
+    const char* name;
+    const char* out;
+    const char* what;  // what the message says could not be written
+};
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordFullDisk : public ::testing::TestWithParam<DiskCase> {};
 
 TEST_P(RecordFullDisk, SaysSoAndLeavesNothing) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system for the full disk needs root";
@@ -613,19 +635,120 @@ TEST_P(RecordFullDisk, SaysSoAndLeavesNothing) {
     SmallDisk disk(scratch.path() / "disk");
     ASSERT_TRUE(disk.mounted()) << std::strerror(errno);
     // Far more than 256 KB of video.
-    const Outcome r = record(scratch.path(), {"--out", std::string("disk/") + GetParam(), "--size", "320x180",
+    const Outcome r = record(scratch.path(), {"--out", std::string("disk/") + GetParam().out, "--size", "320x180",
                                               "--from", "3000", "--ticks-per-frame", "20", "--to", "60000"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("cannot write ") + GetParam().what + ": No space left on device"),
+              std::string::npos) << r.err;
     EXPECT_NE(r.err.find("; nothing written"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(scratch.path() / "disk"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, RecordFullDisk, ::testing::Values("crawl.mp4", "frames/f-%04d.png"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).find('%') == std::string::npos ? std::string("Video")
-                                                                                           : std::string("Sequence");
-                         });
+INSTANTIATE_TEST_SUITE_P(Outputs, RecordFullDisk, ::testing::Values(
+    DiskCase{"Video", "crawl.mp4", "the video"},
+    DiskCase{"Sequence", "frames/f-%04d.png", "the pictures"}),
+    [](const ::testing::TestParamInfo<DiskCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- others at work in the same folder
+
+struct RaceCase {
+    const char* name;
+    const char* out;
+    bool overwrite;
+    std::vector<std::string> faults;  // for the fault shim: what appears, and when
+    const char* message;              // a part of stderr; "": the run succeeds
+    const char* entry;                // what the folder then holds besides the captions
+    bool (*isWhatAppeared)(const fs::path& entry);  // nullptr: the recording
+};
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
+
+bool emptyFile(const fs::path& p) { return fs::is_regular_file(fs::symlink_status(p)) && fs::file_size(p) == 0; }
+bool emptyFolder(const fs::path& p) { return fs::is_directory(fs::symlink_status(p)) && fs::is_empty(p); }
+bool fifo(const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }
+
+class RecordRace : public ::testing::TestWithParam<RaceCase> {};
+
+// What another process puts in the output's place while the recorder runs
+// is never replaced, unless -y allows it and it is of the output's kind.
+TEST_P(RecordRace, KeepsWhatAppearedAndSaysWhy) {
+    const RaceCase& c = GetParam();
+    ScratchDir scratch;
+    copySample(scratch.path());
+    std::vector<std::string> args = {"--out", c.out, "--size", "64x64", "--from", "3000", "--to", "3024"};
+    if (c.overwrite) args.push_back("-y");
+    const Outcome r = support::runToEnd(withFaults(recorder(scratch.path(), args), c.faults), 60s);
+    EXPECT_EQ(support::entryNames(scratch.path()), (std::vector<std::string>{"captions.txt", c.entry}));
+    if (*c.message == '\0') {
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(decodeVideo((scratch.path() / c.out).string()).frames.size(), 3u);
+        return;
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(std::string(c.message) + "; nothing written\n"), std::string::npos) << r.err;
+    if (c.overwrite) {
+        EXPECT_EQ(r.err.find("give -y"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(c.isWhatAppeared(scratch.path() / c.entry));
+}
+
+const char* const kNoNoreplace = "TOLVAREN_NO_RENAME_NOREPLACE=1";
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordRace, ::testing::Values(
+    RaceCase{"FileJustBeforePlacing", "crawl.mp4", false,
+             {"TOLVAREN_RACE_MAKE=file:crawl.mp4", "TOLVAREN_RACE_AT=place"},
+             "cannot write crawl.mp4: it exists now (give -y to replace it)", "crawl.mp4", emptyFile},
+    RaceCase{"FileJustBeforePlacingWithoutNoreplace", "crawl.mp4", false,
+             {"TOLVAREN_RACE_MAKE=file:crawl.mp4", "TOLVAREN_RACE_AT=place", kNoNoreplace},
+             "cannot write crawl.mp4: it exists now (give -y to replace it)", "crawl.mp4", emptyFile},
+    RaceCase{"EmptyFolderJustBeforePlacing", "frames/f-%04d.png", false,
+             {"TOLVAREN_RACE_MAKE=folder:frames", "TOLVAREN_RACE_AT=place"},
+             "cannot write frames: it exists now (give -y to replace it)", "frames", emptyFolder},
+    RaceCase{"FileWhileRecording", "crawl.mp4", false, {"TOLVAREN_RACE_MAKE=file:crawl.mp4"},
+             "cannot write crawl.mp4: it exists now (give -y to replace it)", "crawl.mp4", emptyFile},
+    RaceCase{"PipeWhileRecordingWithOverwrite", "crawl.mp4", true, {"TOLVAREN_RACE_MAKE=fifo:crawl.mp4"},
+             "cannot write crawl.mp4: it is now a named pipe, and only a regular file is replaced", "crawl.mp4", fifo},
+    RaceCase{"FileWithoutNoreplace", "crawl.mp4", false, {kNoNoreplace}, "", "crawl.mp4", nullptr},
+    RaceCase{"SequenceWithoutNoreplace", "frames/f-%04d.png", false, {kNoNoreplace}, "", "frames", nullptr}),
+    [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- what it says
+
+TEST(RecordSays, NoDisplayAndWhereToGetOne) {
+    ScratchDir scratch;
+    copySample(scratch.path());
+    support::Launch launch = recorder(scratch.path(), {"--size", "64x64", "--to", "0"});
+    launch.env = {"DISPLAY="};
+    const Outcome r = support::runToEnd(launch, 60s);
+    expectFailedCleanly(r, scratch.path(),
+                        "no display to draw with (DISPLAY is not set): run it on a desktop, or under a virtual "
+                        "display, e.g. xvfb-run -a tolvaren-record ... (xvfb-run is in Debian's xvfb package)");
+    EXPECT_EQ(r.err.find("scripts/"), std::string::npos) << "a path an installed recorder's user does not have";
+}
+
+TEST(RecordSays, Utf16CaptionsAsTheProgramDoesAndRecordsThem) {
+    ScratchDir scratch;
+    scratch.write("captions.txt", std::string("\xff\xfeH\0i\0\n\0", 8));
+    const Outcome r = record(scratch.path(), {"--size", "64x64", "--to", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("tolvaren-record: captions.txt looks like UTF-16 text (\"Unicode\" in Notepad), of which "
+                          "only the first letter shows: save it as ANSI or UTF-8\n", 0), 0u) << r.err;
+}
+
+// The summary line: frames, one or many, and the seconds they last.
+TEST(RecordSays, FramesAndSeconds) {
+    ScratchDir scratch;
+    copySample(scratch.path());
+    const Outcome one = record(scratch.path(), {"--size", "64x64", "--to", "0", "-o", "one.mp4"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.err.find("wrote one.mp4: 1 frame of 64x64 at 60 fps (0.02 s), ticks 0 to 0"), std::string::npos)
+        << one.err;
+    const Outcome some = record(scratch.path(), {"--size", "64x64", "--fps", "10", "--from", "1000000000",
+                                                 "--duration", "0.5", "-o", "some.mp4"});
+    ASSERT_EQ(some.status, 0) << some.err;
+    EXPECT_NE(some.err.find("wrote some.mp4: 5 frames of 64x64 at 10 fps (0.50 s), ticks 1000000000 to 1000000048"),
+              std::string::npos) << some.err;
+    EXPECT_EQ(decodeVideo((scratch.path() / "some.mp4").string()).frames.size(), 5u);
+}
 
 // ---------------------------------------------------------------- interrupted
 

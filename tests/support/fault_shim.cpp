@@ -5,6 +5,12 @@
 //                                      program itself, throws std::bad_alloc
 //   TOLVAREN_FAIL_THREADS_AFTER=N      once N std::threads (std::async's among them) have
 //                                      started, starting another fails with EAGAIN
+//   TOLVAREN_RACE_MAKE=KIND:PATH       another process's work, done just before the program
+//                                      flushes a file to disk (fsync, syncfs) or, with
+//   TOLVAREN_RACE_AT=place             just before it puts a file at PATH (rename, renameat2,
+//                                      link): KIND is file, folder (empty) or fifo; made once
+//   TOLVAREN_NO_RENAME_NOREPLACE=1     renameat2 with RENAME_NOREPLACE fails with EINVAL, as
+//                                      on a file system without it
 // The libraries are left alone (the GL driver's compiler allocates with new
 // too), and so are the threads they start themselves (the driver's, the
 // codecs'): only those whose start routine is libstdc++'s count.
@@ -14,9 +20,15 @@
 #include <cstring>
 #include <new>
 
+#include <string>
+
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <stdio.h>
 #include <sys/auxv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,7 +52,66 @@ bool inProgram(void* address) {
            at.dli_fbase == entry.dli_fbase;
 }
 
+// TOLVAREN_RACE_MAKE's entry, made at the first call of the kind asked for
+// (for a placing call, one whose destination is PATH).
+void raceAt(bool placing, const char* destination) {
+    static std::atomic<bool> made{false};
+    const char* make = std::getenv("TOLVAREN_RACE_MAKE");
+    const char* at = std::getenv("TOLVAREN_RACE_AT");
+    const bool wantPlacing = at != nullptr && std::strcmp(at, "place") == 0;
+    if (make == nullptr || placing != wantPlacing || made) return;
+    const std::string setting = make;
+    const std::size_t colon = setting.find(':');
+    const std::string kind = setting.substr(0, colon);
+    const std::string path = colon == std::string::npos ? "" : setting.substr(colon + 1);
+    if (placing && path != destination) return;
+    if (made.exchange(true)) return;
+    if (kind == "file") close(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+    if (kind == "folder") mkdir(path.c_str(), 0755);
+    if (kind == "fifo") mkfifo(path.c_str(), 0644);
+}
+
+template <typename Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
 }  // namespace
+
+extern "C" int fsync(int fd) {
+    raceAt(false, nullptr);
+    static const auto real = next<int (*)(int)>("fsync");
+    return real(fd);
+}
+
+extern "C" int syncfs(int fd) {
+    raceAt(false, nullptr);
+    static const auto real = next<int (*)(int)>("syncfs");
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    raceAt(true, to);
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    return real(from, to);
+}
+
+extern "C" int link(const char* from, const char* to) {
+    raceAt(true, to);
+    static const auto real = next<int (*)(const char*, const char*)>("link");
+    return real(from, to);
+}
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
+    raceAt(true, to);
+    const char* without = std::getenv("TOLVAREN_NO_RENAME_NOREPLACE");
+    if (without != nullptr && *without == '1' && (flags & RENAME_NOREPLACE) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    return real(fromDir, from, toDir, to, flags);
+}
 
 void* operator new(std::size_t size) {
     static const long failFrom = setting("TOLVAREN_FAIL_NEW_FROM");

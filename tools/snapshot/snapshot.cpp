@@ -3,8 +3,8 @@
 //   snapshot --captions FILE --ticks LIST [--size WxH] [--out DIR]
 //            [--strip FILE] [--gif FILE [--delay CS]]
 //
-// Loads the caption file as the program does, runs the crawl's own clock
-// from the start to each chosen tick (tick 0 is the first frame, before any
+// Loads the caption file as the program does, takes the crawl's own clock
+// to each chosen tick (tick 0 is the first frame, before any
 // idle call) and draws that frame with the crawl's own code, as a window of
 // the given size (800x400 by default) shows it; needs $DISPLAY for GL.
 // LIST is ticks T[,T...] or a range FROM:TO:STEP (every STEP-th tick from
@@ -12,6 +12,7 @@
 // all the frames one below the other into FILE; --gif writes them as a
 // looping animation, each frame shown for CS hundredths of a second [4].
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -158,10 +159,13 @@ int main(int argc, char** argv) {
         std::optional<GifWriter> gif;
         if (!o.gif.empty()) gif.emplace(o.gif, o.width, o.height, o.delay);
         std::vector<RgbFrame> strip;  // only the strip keeps every frame
-        long tick = 0;
+        // The first tick reached at once, whatever its count; then step to each.
+        long tick = o.ticks.front();
+        crawlState = crawlStateAfter(static_cast<std::uint64_t>(tick));
         for (long target : o.ticks) {
             for (; tick < target; ++tick) advanceCrawl(crawlState);
-            RgbFrame frame = captureCrawlFrame(o.width, o.height);
+            // Only the rows that can light a pixel: the same picture, sooner.
+            RgbFrame frame = captureCrawlFrame(o.width, o.height, 1, CaptureRows::mayLight);
             if (!o.outDir.empty()) {
                 writePng(o.outDir + "/tick-" + std::to_string(target) + ".png", frame);
                 std::printf("tick %ld: position %.3f\n", target, static_cast<double>(crawlState.position));
