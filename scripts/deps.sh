@@ -15,7 +15,7 @@
 #   release   the release command, and the test stages that copy or clone the tree (git)
 #   freeglut-source  freeglut's source from Debian's source package
 #   web       the crawl for web browsers (Emscripten) and its zip
-#   web-test  the web build's tests in headless Chromium
+#   web-test  the web build's tests in Chromium, Firefox and WebKit
 set -euo pipefail
 
 declare -A lists=(
@@ -30,7 +30,7 @@ declare -A lists=(
   [release]="git"
   [freeglut-source]="dpkg-dev"
   [web]="emscripten nodejs cmake make zip"
-  [web-test]="libgtest-dev chromium chromium-driver python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"
+  [web-test]="libgtest-dev chromium chromium-driver firefox-esr webkit2gtk-driver nodejs $(command -v npm >/dev/null || echo npm) python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"  # Debian's npm only where node came without one (and so without a conflict with it)
   [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libavutil-dev"
 )
 
