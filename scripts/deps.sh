@@ -18,7 +18,7 @@
 #   web       the crawl for web browsers (Emscripten) and its zip
 #   web-npm   npm, for the web build's Save video bundle, where no npm is on
 #             PATH (a node from elsewhere brings its own, and refuses Debian's)
-#   web-test  the web build's tests in headless Chromium
+#   web-test  the web build's tests in Chromium, Firefox and WebKit
 #   video-test  the web page's Save video tests: its videos decoded (FFmpeg)
 set -euo pipefail
 . "$(dirname "$0")/lib/stage.sh"
@@ -36,7 +36,7 @@ declare -A lists=(
   [freeglut-source]="dpkg-dev"
   [web]="emscripten nodejs cmake make zip"
   [web-npm]="npm"
-  [web-test]="libgtest-dev chromium chromium-driver python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"
+  [web-test]="libgtest-dev chromium chromium-driver firefox-esr webkit2gtk-driver nodejs $(command -v npm >/dev/null || echo npm) python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"  # Debian's npm only where node came without one (and so without a conflict with it)
   [video-test]="ffmpeg"
   [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libavutil-dev"
 )

@@ -3,11 +3,14 @@
 #   1. builds the site and its zip (scripts/build-web.sh);
 #   2. builds the unit tests with Emscripten and runs them under node
 #      through ctest, node being the build's emulator;
-#   3. opens the page in headless Chromium, served from 127.0.0.1 by the
-#      test itself, and checks it as a visitor meets it: frames against the
-#      desktop drawing of the same tick (the snapshot tool of the
-#      developers' build, in a private Xvfb), where the caption bytes come
-#      from, the pacing, the canvas's size, and bad input;
+#   3. opens the page in Chromium (headless), Firefox and WebKit (each with
+#      a window on a private Xvfb), served from 127.0.0.1 by the test
+#      itself, and checks it as a visitor meets it, one table of cases in
+#      each: frames against the desktop drawing of the same tick (the
+#      snapshot tool of the developers' build, in a private Xvfb), where the
+#      caption bytes come from, the pacing, the canvas's size, and bad input;
+#      the npm packages that drive Firefox are installed first, as
+#      tests/web/package-lock.json pins them (scripts/web-test-packages.sh);
 #   4. runs the page's benchmark once, briefly (scripts/bench-web.sh runs it
 #      in full).
 # Exits non-zero when anything fails.
@@ -36,9 +39,12 @@ quiet "$out/logs/dev-build.log" scripts/build.sh dev
 status=0
 echo "== Unit tests, built with Emscripten, under node"
 ctest --test-dir "$out/unit-tests" -j"$jobs" --output-on-failure "$@" || status=1
-echo "== The page in headless Chromium"
+echo "== The page in Chromium, Firefox and WebKit"
+# Without its npm packages Firefox fails to start, and the other two still run.
+quiet "$out/logs/npm-packages.log" scripts/web-test-packages.sh || status=1
 # Debian's own python3, for which python3-selenium is installed.
 TOLVAREN_WEB_SITE=$out/site TOLVAREN_SNAPSHOT=$PWD/build-dev/tools/snapshot/snapshot \
+  TOLVAREN_NODE_MODULES=$out/npm/node_modules \
   scripts/with-xvfb.sh /usr/bin/python3 tests/web/page_test.py || status=1
 # The page's benchmark once, briefly: it must run through (its figures are
 # not judged).

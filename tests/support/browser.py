@@ -105,10 +105,10 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def serve(directory):
+def serve(directory, handler=QuietHandler):
     """Serves `directory` on 127.0.0.1 at a free port, from a thread of its
-    own; returns the server (shutdown() and server_close() end it) and its
-    address."""
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=directory))
+    own, by `handler` (a SimpleHTTPRequestHandler); returns the server
+    (shutdown() and server_close() end it) and its address."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(handler, directory=directory))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, "http://127.0.0.1:%d/" % server.server_address[1]

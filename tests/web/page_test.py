@@ -1,45 +1,55 @@
 #!/usr/bin/python3
-"""The crawl's web page in headless Chromium, as a visitor meets it.
+"""The crawl's web page in Chromium, Firefox and WebKit, as a visitor meets it.
 
-The site is served from a scratch copy on 127.0.0.1 by a server this test
-starts and stops. Frames are the canvas as the browser shows it, compared
-with the desktop drawing of the same tick by the snapshot tool (run here, so
-this test needs $DISPLAY: scripts/test-web.sh gives it a private Xvfb).
+One table of cases, run in each engine (tests/support/engines.py). The site
+is served from a scratch copy on 127.0.0.1 by a server this test starts and
+stops. Frames are the canvas as the browser shows it, compared with the
+desktop drawing of the same tick by the snapshot tool (run here, so this
+test needs $DISPLAY: scripts/test-web.sh gives it a private Xvfb; Firefox
+and WebKit get displays of their own).
+
+  page_test.py [ENGINE...]   chromium, firefox, webkit [all three]
 
 Settings, from the environment:
   TOLVAREN_WEB_SITE   the built site (build-web/site)
   TOLVAREN_SNAPSHOT   the snapshot tool (build-dev/tools/snapshot/snapshot)
-  TOLVAREN_CHROMIUM, TOLVAREN_CHROMEDRIVER   the browser and its driver
-                      [chromium and chromedriver on PATH]; see tests/support/browser.py
+  and the browsers' own, in tests/support/engines.py and browser.py
 
-Closes with "web page: N passed, N failed".
+Closes with a line per engine, "web page ENGINE: N passed, N failed", then
+what each skipped and why.
 """
 import base64
 import functools
-import io
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zlib
 
 import numpy as np
 from PIL import Image
-from selenium.webdriver.common.by import By
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
-from browser import serve, start_browser  # noqa: E402
+import engines  # noqa: E402
+from browser import QuietHandler, serve  # noqa: E402
+from frames import broken_variants, colours, judge, lit  # noqa: E402
+
 SITE = os.environ["TOLVAREN_WEB_SITE"]
 SNAPSHOT = os.environ["TOLVAREN_SNAPSHOT"]
+SAMPLE = os.path.join(SITE, "captions.txt")
 OPEN_FAILURE = "\nError opening file :captions.txt"  # as the desktop program prints it
-MIN_PSNR = 25.0  # dB against the desktop's frame of the same tick
+UTF16_LINE = ("tolvaren-scroller: captions.txt looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
+              "the first letter shows: save it as ANSI or UTF-8\n")
 VIEWPORT = (1000, 800)
+LIMIT = 16 * 1024 * 1024  # bytes of caption text the page takes
+WAIT = 15  # seconds at most for what the page is waited for
 
 
 def cycle_ticks():
@@ -53,118 +63,240 @@ def cycle_ticks():
 # data, so the last line never shows).
 SPECIAL_BYTES = (b"Line ends\r\n" b"lone\rCR and\ta tab\n" b"NUL\x00 hides the rest\n"
                  b"high \x80\xa9\xff bytes\n" b"mixed\r\n\nend\x1anever read\n")
-SPECIAL_TICK = 9000  # its first five rows in view
+FOLDER_BYTES = b"in a folder\n"
+SPECIAL_TICK = 9000  # the first rows of either in view
 
 
-class Page(unittest.TestCase):
+# --- What the test reads off the page and does to it: one helper each, ---
+# --- the only places that know the page's markup and window.tolvaren -----
+
+def counts(engine):
+    """[ticks done, frames drawn] by the program now running."""
+    return engine.run("return [window.tolvaren.ticks(), window.tolvaren.frames()]")
+
+
+def pane(engine):
+    """The console pane's text, as it reads."""
+    return engine.run("return document.getElementById('console').innerText")
+
+
+def notes(engine):
+    """The page's own lines in the pane."""
+    return engine.run("return Array.from(document.querySelectorAll('#console .note'), (e) => e.textContent)")
+
+
+def program_output(engine):
+    """What the last run of the program wrote, exactly (null before any)."""
+    return engine.run("const runs = document.querySelectorAll('#console .program');"
+                      "return runs.length ? runs[runs.length - 1].textContent : null")
+
+
+def canvas_size(engine):
+    return tuple(engine.run("const c = document.getElementById('canvas'); return [c.width, c.height]"))
+
+
+def drop_file(engine, data, name):
+    engine.run("""
+        const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([bytes], arguments[1]));
+        document.getElementById('stage').dispatchEvent(
+            new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+        """, base64.b64encode(data).decode(), name)
+
+
+def pick_file(engine, path):
+    engine.pick_file("#file", path)
+
+
+def set_stage_size(engine, width, height):
+    engine.run("const s = document.getElementById('stage').style; s.width = arguments[0] + 'px';"
+               "s.height = arguments[1] + 'px'", width, height)
+
+
+FULL_SCREEN_BUTTON = "#fullscreen"
+COPY_LINK_BUTTON = "#copy-link"
+
+
+# --- The server: the site, and two ways of serving a file that a plain ---
+# --- static server has not -------------------------------------------------
+
+class Handler(QuietHandler):
+    """/held/NAME waits until the test lets it go; /streamed/NAME comes
+    without a Content-Length, as a stream whose size is known only at its
+    end. They combine: /held/streamed/NAME."""
+    released = threading.Event()  # lets held answers go
+    answered = threading.Event()  # a held answer has gone, or the page stopped reading it
+
+    @classmethod
+    def hold(cls):
+        cls.released, cls.answered = threading.Event(), threading.Event()
+
+    @classmethod
+    def let_go(cls):
+        cls.released.set()
+        return cls.answered.wait(WAIT)
+
+    def do_GET(self):
+        parts = self.path.lstrip("/").split("/")
+        held = streamed = False
+        while parts[0] in ("held", "streamed"):
+            held, streamed = held or parts[0] == "held", streamed or parts[0] == "streamed"
+            parts.pop(0)
+        if not (held or streamed):
+            return super().do_GET()
+        if held:
+            Handler.released.wait(60)
+        try:
+            self.send_file(os.path.join(self.directory, *parts), streamed)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the page stopped reading, as it does at the size limit
+        finally:
+            if held:
+                Handler.answered.set()
+
+    def send_file(self, path, streamed):
+        with open(path, "rb") as f:
+            data = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        if not streamed:
+            self.send_header("Content-Length", str(len(data)))
+        self.end_headers()  # HTTP/1.0: the connection's end is the body's
+        for at in range(0, len(data), 1 << 16):
+            self.wfile.write(data[at:at + (1 << 16)])
+
+
+SCRATCH = None
+SERVED = None
+BASE = None
+SERVER = None
+
+
+def setUpModule():
+    global SCRATCH, SERVED, BASE, SERVER
+    SCRATCH = tempfile.mkdtemp(prefix="tolvaren-web-")
+    SERVED = os.path.join(SCRATCH, "served")
+    shutil.copytree(SITE, SERVED)
+    os.mkdir(os.path.join(SERVED, "folder"))
+    files = {
+        "special.txt": SPECIAL_BYTES,
+        "folder/captions.txt": FOLDER_BYTES,
+        "big.txt": b"x" * (LIMIT + 1),
+        "limit.txt": (b"x" * 63 + b"\n") * (LIMIT // 64),  # exactly as much as is taken
+        "utf16.txt": "\ufeffUnicode text\r\n".encode("utf-16-le"),
+        # Bytes that do not compress: their link is longer than 32 KB.
+        "noise.txt": bytes(np.random.default_rng(7).integers(32, 127, 40000, dtype=np.uint8)),
+    }
+    for name, data in files.items():
+        with open(served(name), "wb") as f:
+            f.write(data)
+    SERVER, BASE = serve(SERVED, Handler)
+
+
+def tearDownModule():
+    Handler.released.set()
+    SERVER.shutdown()
+    SERVER.server_close()
+    shutil.rmtree(SCRATCH, ignore_errors=True)
+
+
+def served(name):
+    return os.path.join(SERVED, name)
+
+
+class PageCases:
+    """The cases, run in the engine that `kind` names."""
+    kind = None
+
     @classmethod
     def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp(prefix="tolvaren-web-")
-        cls.served = os.path.join(cls.scratch, "served")
-        shutil.copytree(SITE, cls.served)
-        cls.write("special.txt", SPECIAL_BYTES)
-        os.mkdir(os.path.join(cls.served, "folder"))
-        cls.write("folder/captions.txt", b"in a folder\n")
-        cls.write("big.txt", b"x" * (16 * 1024 * 1024 + 1))
-        # Bytes that do not compress: their link is longer than 32 KB.
-        cls.write("noise.txt", bytes(np.random.default_rng(7).integers(32, 127, 40000, dtype=np.uint8)))
-
-        cls.server, cls.base = serve(cls.served)
-        cls.browser = start_browser(width=VIEWPORT[0], height=VIEWPORT[1])
+        cls.engine = engines.start(cls.kind, *VIEWPORT)
 
     @classmethod
     def tearDownClass(cls):
-        cls.browser.quit()
-        cls.server.shutdown()
-        cls.server.server_close()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
-
-    @classmethod
-    def write(cls, name, data):
-        path = os.path.join(cls.served, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
+        cls.engine.quit()
 
     def setUp(self):
-        self.metrics(1)
+        self.engine.set_viewport(*VIEWPORT)
 
     # --- helpers ---------------------------------------------------------
 
-    def metrics(self, scale):
-        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": scale, "mobile": False})
+    def needs(self, what):
+        if what in self.engine.cannot:
+            self.skipTest(self.engine.cannot[what])
 
     def open(self, query=""):
-        self.browser.get(self.base + "index.html" + query)
+        self.engine.get(BASE + "index.html" + query)
 
-    def counts(self):
-        return self.browser.execute_script("return [window.tolvaren.ticks(), window.tolvaren.frames()]")
-
-    def wait_for_frames(self, more=3, timeout=15):
-        """Waits until `more` frames beyond the ones drawn now have been drawn."""
-        start = self.counts()[1]
+    def wait_until(self, condition, what, timeout=WAIT, engine=None):
+        """Polls `condition` until it gives a true value, and returns that."""
         deadline = time.monotonic() + timeout
-        while self.counts()[1] < start + more:
+        while True:
+            value = condition()
+            if value:
+                return value
             if time.monotonic() > deadline:
-                self.fail("no frames drawn; the console pane says: %r" % self.pane())
+                self.fail("%s did not come within %d s; the console pane says: %r"
+                          % (what, timeout, pane(engine or self.engine)))
             time.sleep(0.05)
 
-    def canvas_size(self):
-        return tuple(self.browser.execute_script(
-            "const c = document.getElementById('canvas'); return [c.width, c.height]"))
+    def wait_for_frames(self, more=3):
+        """Waits until `more` frames beyond the ones drawn now have been drawn."""
+        start = counts(self.engine)[1]
+        self.wait_until(lambda: counts(self.engine)[1] >= start + more, "%d more frames" % more)
+
+    def let_frames_pass(self, count=10):
+        """Waits for `count` animation frames of the page, drawn or not: time
+        for what must not happen to show."""
+        self.engine.run("return new Promise((done) => { let left = arguments[0];"
+                        "const step = () => (--left > 0 ? requestAnimationFrame(step) : done(true));"
+                        "requestAnimationFrame(step); })", count)
 
     def frame(self):
-        """The canvas as shown, RGB."""
+        """The canvas as shown, RGB, once it has been drawn a few times."""
         self.wait_for_frames()
-        png = self.browser.find_element(By.ID, "canvas").screenshot_as_png
-        return np.asarray(Image.open(io.BytesIO(png)).convert("RGB"))
+        return self.engine.canvas()
 
-    def pane(self):
-        return self.browser.find_element(By.ID, "console").text
+    def wait_for_frame(self, want, what):
+        """Waits until the canvas shows exactly `want`."""
+        self.wait_until(lambda: np.array_equal(self.engine.canvas(), want), "the frame of %s" % what)
 
-    def notes(self):
-        return [e.text for e in self.browser.find_elements(By.CSS_SELECTOR, "#console .note")]
+    def wait_for_note(self, pattern):
+        self.wait_until(lambda: any(re.search(pattern, n) for n in notes(self.engine)),
+                        "a note matching %r" % pattern)
 
-    def program_output(self):
-        """What the last run of the program wrote, exactly."""
-        return self.browser.execute_script(
-            "const runs = document.querySelectorAll('#console .program');"
-            "return runs.length ? runs[runs.length - 1].textContent : null")
-
-    def wait_for_note(self, pattern, timeout=10):
-        deadline = time.monotonic() + timeout
-        while not any(re.search(pattern, n) for n in self.notes()):
-            if time.monotonic() > deadline:
-                self.fail("no note matching %r; the console pane says: %r" % (pattern, self.pane()))
-            time.sleep(0.05)
+    def expect_no_crawl(self):
+        self.let_frames_pass()
+        self.assertEqual(counts(self.engine), [0, 0])
 
     def expect_like_desktop(self, got, captions, tick):
         want = desktop_frame(captions, tick, got.shape[1], got.shape[0])
-        self.assertGreaterEqual(psnr(got, want), MIN_PSNR, "tick %d of %s" % (tick, captions))
+        self.assertTrue(lit(want).any(), "the desktop draws nothing at tick %d: the frame tells nothing" % tick)
+        where = "tick %d of %s, %s" % (tick, os.path.basename(captions), self.kind)
+        self.assertEqual(judge(got, want), [], where)
+        # The same checks on frames that are wrong must fail.
+        for what, wrong in broken_variants(got).items():
+            self.assertNotEqual(judge(wrong, want), [], "%s passes as %s" % (what, where))
         extra = colours(got) - colours(want)
-        self.assertFalse(extra, "colours the desktop does not draw at tick %d: %s" % (tick, sorted(extra)[:8]))
+        self.assertFalse(extra, "colours the desktop does not draw at %s: %s" % (where, sorted(extra)[:8]))
 
-    def pick_file(self, path):
-        self.browser.find_element(By.ID, "file").send_keys(path)
+    def record_rejections(self):
+        """From now on the page keeps its unhandled rejections and errors."""
+        self.engine.run("window.testFaults = [];"
+                        "addEventListener('unhandledrejection', (e) => testFaults.push(String(e.reason)));"
+                        "addEventListener('error', (e) => testFaults.push(String(e.message)))")
 
-    def drop_file(self, data, name):
-        self.browser.execute_script("""
-            const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
-            const transfer = new DataTransfer();
-            transfer.items.add(new File([bytes], arguments[1]));
-            document.getElementById('stage').dispatchEvent(
-                new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
-            """, base64.b64encode(data).decode(), name)
+    def faults(self):
+        return self.engine.run("return window.testFaults")
 
     # --- the crawl as the desktop draws it ---------------------------------
 
     def test_frames_at_chosen_ticks_match_the_desktop(self):
-        sample = os.path.join(SITE, "captions.txt")
         for tick in (4000, 18000, 27305, 120000, 199200):
             with self.subTest(tick=tick):
                 self.open("?from=%d&pause" % tick)
-                self.expect_like_desktop(self.frame(), sample, tick)
+                self.expect_like_desktop(self.frame(), SAMPLE, tick)
 
     def test_a_tick_beyond_any_cycle_is_the_same_tick_of_the_first(self):
         self.open("?from=27305&pause")
@@ -176,160 +308,228 @@ class Page(unittest.TestCase):
     def test_one_tick_per_drawn_frame(self):
         self.open()
         self.wait_for_frames()
-        ticks0, frames0 = self.counts()
-        time.sleep(2)
-        ticks1, frames1 = self.counts()
-        self.assertGreater(frames1 - frames0, 20)
+        ticks0, frames0 = counts(self.engine)
+        ticks1, frames1 = self.wait_until(lambda: (lambda c: c if c[1] >= frames0 + 30 else None)(counts(self.engine)),
+                                          "30 more frames")
         self.assertEqual(ticks1 - ticks0, frames1 - frames0)
         # Paused, the frames go on and the ticks do not.
         self.open("?pause")
         self.wait_for_frames(10)
-        self.assertEqual(self.counts()[0], 0)
+        self.assertEqual(counts(self.engine)[0], 0)
         # The counters are read-only.
-        self.browser.execute_script("try { window.tolvaren.ticks = () => 7; window.tolvaren = null; } catch (e) {}")
-        self.assertEqual(self.counts()[0], 0)
+        self.engine.run("try { window.tolvaren.ticks = () => 7; window.tolvaren = null; } catch (e) {}")
+        self.assertEqual(counts(self.engine)[0], 0)
+
+    def test_repeated_loads_draw_alike(self):
+        self.open("?from=18000&pause")
+        first = self.frame()
+        for load in range(4):
+            with self.subTest(load=load):
+                self.engine.run("window.testLoaded = true")
+                self.open("?from=18000&pause")
+                self.assertIsNone(self.engine.run("return window.testLoaded"), "the page was not loaded anew")
+                np.testing.assert_array_equal(self.frame(), first)
 
     # --- where the bytes come from -----------------------------------------
 
+    def special_frame(self):
+        """The page's frame of the special bytes, served, checked against the desktop's."""
+        self.open("?from=%d&pause&captions=special.txt" % SPECIAL_TICK)
+        frame = self.frame()
+        self.expect_like_desktop(frame, served("special.txt"), SPECIAL_TICK)
+        return frame
+
     def test_served_picked_dropped_and_linked_bytes_crawl_alike(self):
+        want = self.special_frame()
         query = "?from=%d&pause" % SPECIAL_TICK
-        self.open(query + "&captions=special.txt")
-        served = self.frame()
-        self.expect_like_desktop(served, os.path.join(self.served, "special.txt"), SPECIAL_TICK)
+        self.open(query + "&captions=folder/captions.txt")
+        self.wait_for_frames()
+        pick_file(self.engine, served("special.txt"))
+        self.wait_for_frame(want, "a picked file")
 
         self.open(query + "&captions=folder/captions.txt")
         self.wait_for_frames()
-        self.pick_file(os.path.join(self.served, "special.txt"))
-        time.sleep(0.3)
-        np.testing.assert_array_equal(self.frame(), served, "picked with Open file")
-
-        self.open(query + "&captions=folder/captions.txt")
-        self.wait_for_frames()
-        self.drop_file(SPECIAL_BYTES, "special.txt")
-        time.sleep(0.3)
-        np.testing.assert_array_equal(self.frame(), served, "dropped onto the page")
+        drop_file(self.engine, SPECIAL_BYTES, "special.txt")
+        self.wait_for_frame(want, "a dropped file")
 
         self.open(query + "#c=" + link_code(SPECIAL_BYTES))
-        np.testing.assert_array_equal(self.frame(), served, "from a link made as documented")
+        np.testing.assert_array_equal(self.frame(), want, "from a link made as documented")
+
+    def test_texts_one_after_another_in_one_page(self):
+        # More than a browser keeps WebGL contexts alive at once (16 in Chromium).
+        special = self.special_frame()
+        self.open("?from=%d&pause&captions=folder/captions.txt" % SPECIAL_TICK)
+        folder = self.frame()
+        for turn in range(18):
+            data, want = (SPECIAL_BYTES, special) if turn % 2 == 0 else (FOLDER_BYTES, folder)
+            drop_file(self.engine, data, "turn.txt")
+            self.wait_for_frame(want, "text %d in turn" % turn)
+        self.assertNotIn("could not", pane(self.engine))
+
+    def test_a_new_link_in_the_address_crawls_its_text(self):
+        special = self.special_frame()
+        self.open("?from=%d&pause#c=%s" % (SPECIAL_TICK, link_code(FOLDER_BYTES)))
+        folder = self.frame()
+        self.expect_like_desktop(folder, served("folder/captions.txt"), SPECIAL_TICK)
+        self.engine.run("location.hash = arguments[0]", "#c=" + link_code(SPECIAL_BYTES))
+        self.wait_for_frame(special, "the new link's text")
+        # A fragment that carries no text leaves the crawl as it is.
+        self.engine.run("location.hash = '#elsewhere'")
+        self.let_frames_pass()
+        np.testing.assert_array_equal(self.frame(), special)
+
+    def test_an_overtaken_start_gives_way_to_the_latest(self):
+        want = self.special_frame()
+        for what, held in {"a text": "held/folder/captions.txt",
+                           "a text over 16 MiB": "held/streamed/big.txt"}.items():
+            with self.subTest("overtaken: " + what):
+                Handler.hold()
+                self.addCleanup(Handler.released.set)
+                self.open("?from=%d&pause&captions=%s" % (SPECIAL_TICK, held))
+                self.record_rejections()
+                self.engine.run("location.hash = arguments[0]", "#c=" + link_code(SPECIAL_BYTES))
+                self.wait_for_frame(want, "the text asked for last")
+                self.assertTrue(Handler.let_go(), "the held answer never went")
+                self.let_frames_pass()
+                np.testing.assert_array_equal(self.engine.canvas(), want, "the older text took over")
+                self.assertEqual(self.faults(), [])
+                self.assertEqual([n for n in notes(self.engine) if re.search("16 MiB|could not", n)], [])
 
     def test_copy_link_puts_the_bytes_into_the_address(self):
-        self.open("?from=%d&pause&captions=special.txt" % SPECIAL_TICK)
-        served = self.frame()
-        self.browser.find_element(By.ID, "copy-link").click()
+        want = self.special_frame()
+        self.engine.click(COPY_LINK_BUTTON)
         self.wait_for_note(r"^(Link copied|The browser did not let)")
-        link = self.browser.current_url
+        link = self.engine.url()
         self.assertNotIn("captions=", link)
         code = link.split("#c=", 1)[1]
         self.assertRegex(code, r"^[A-Za-z0-9_-]+$")
         padded = code + "=" * (-len(code) % 4)
         self.assertEqual(zlib.decompress(base64.urlsafe_b64decode(padded), -15), SPECIAL_BYTES)
-        self.browser.get("about:blank")
-        self.browser.get(link)
-        np.testing.assert_array_equal(self.frame(), served)
+        self.engine.get("about:blank")
+        self.engine.get(link)
+        np.testing.assert_array_equal(self.frame(), want)
 
     def test_captions_that_cannot_be_had_start_no_crawl(self):
-        cases = {
-            "missing": "?captions=missing.txt",
-            "a folder listing": "?captions=folder",
-            "a folder, named as one": "?captions=folder/",
-            "a network error": "?captions=http://127.0.0.1:9/captions.txt",
+        cases = {  # what: (query, the page's note)
+            "missing": ("?captions=missing.txt", r"missing\.txt: 404"),
+            "a folder listing": ("?captions=folder", r"is a folder, not a file"),
+            "a folder, named as one": ("?captions=folder/", r"is a folder, not a file"),
+            "a network error": ("?captions=http://127.0.0.1:9/captions.txt", r"could not be fetched"),
+            "a file: address": ("?captions=file:///etc/hostname", r"only http and https"),
+            "a data: address": ("?captions=data:text/plain,Hello", r"only http and https"),
+            "a javascript: address": ("?captions=javascript:alert(1)", r"only http and https"),
+            "a blob: address": ("?captions=blob:%s00000000-0000-0000-0000-000000000000" % BASE,
+                                r"only http and https"),
         }
-        for what, query in cases.items():
+        for what, (query, note) in cases.items():
             with self.subTest(what):
                 self.open(query)
-                deadline = time.monotonic() + 10
-                while self.program_output() != OPEN_FAILURE and time.monotonic() < deadline:
-                    time.sleep(0.05)
-                self.assertEqual(self.program_output(), OPEN_FAILURE)
+                self.wait_until(lambda: program_output(self.engine) == OPEN_FAILURE, "the open-failure message")
                 self.wait_for_note("status 1")
-                time.sleep(0.3)
-                self.assertEqual(self.counts(), [0, 0])
+                self.wait_for_note(note)
+                self.expect_no_crawl()
 
     # --- the canvas's size -------------------------------------------------
 
     def test_any_size_shows_the_square_field_stretched(self):
-        sample = os.path.join(SITE, "captions.txt")
         self.open("?from=18000&pause")
         self.wait_for_frames()
-        self.browser.execute_script(
-            "const s = document.getElementById('stage').style; s.width = '500px'; s.height = '500px'")
-        self.wait_for_frames()
-        self.assertEqual(self.canvas_size(), (500, 500))
-        self.expect_like_desktop(self.frame(), sample, 18000)
+        set_stage_size(self.engine, 500, 500)
+        self.wait_until(lambda: canvas_size(self.engine) == (500, 500), "a 500 x 500 canvas")
+        self.expect_like_desktop(self.frame(), SAMPLE, 18000)
 
+    def test_full_screen_fills_the_screen_and_the_key_leaves_it(self):
+        self.needs(engines.FULL_SCREEN)
         self.open("?from=18000&pause")
         self.wait_for_frames()
-        self.browser.find_element(By.ID, "fullscreen").click()
-        self.wait_for_frames()
-        self.assertEqual(self.canvas_size(), VIEWPORT)
-        self.expect_like_desktop(self.frame(), sample, 18000)
-        self.browser.find_element(By.TAG_NAME, "body").send_keys("f")  # the key leaves full screen
-        self.wait_for_frames()
-        self.assertEqual(self.canvas_size(), (800, 400))
+        self.engine.click(FULL_SCREEN_BUTTON)
+        self.wait_until(lambda: self.engine.run("return document.fullscreenElement !== null"), "full screen")
+        # The screen as the page is given it: the window's, where no window manager sizes it.
+        screen = "return [innerWidth, innerHeight].map((n) => n * devicePixelRatio)"
+        self.wait_until(lambda: canvas_size(self.engine) == tuple(self.engine.run(screen)),
+                        "a canvas the size of the screen")
+        self.expect_like_desktop(self.frame(), SAMPLE, 18000)
+        self.engine.type("f")  # the key leaves full screen
+        self.wait_until(lambda: canvas_size(self.engine) == (800, 400), "the canvas back at 800 x 400")
 
     def test_high_density_screens_get_device_pixels_and_strokes_to_match(self):
+        self.needs(engines.DEVICE_PIXEL_RATIO)
         self.open("?from=18000&pause")
         plain = lit(self.frame())
-        self.metrics(2)
+        self.engine.set_viewport(*VIEWPORT, ratio=2)
         self.open("?from=18000&pause")
-        self.wait_for_frames()
-        self.assertEqual(self.canvas_size(), (1600, 800))
+        self.wait_until(lambda: canvas_size(self.engine) == (1600, 800), "a 1600 x 800 canvas")
         dense = lit(self.frame())
+        self.assertEqual(dense.shape, (800, 1600))
         # Twice as long and twice as wide: four times the pixels.
         self.assertGreater(dense.sum() / plain.sum(), 3.5)
         self.assertLess(dense.sum() / plain.sum(), 4.5)
-        self.assertEqual(dense.shape, (800, 1600))
 
     # --- bad input -----------------------------------------------------------
 
     def test_a_from_that_is_no_whole_number_starts_at_zero(self):
-        for value in ("12abc", "-5", "1e6", ""):
+        # Read some other way, each would start at tick 18000 (or 12), which
+        # shows rows; tick 0 shows none yet.
+        at_zero, at_18000 = (desktop_frame(SAMPLE, tick, 800, 400) for tick in (0, 18000))
+        self.assertFalse(lit(at_zero).any())
+        values = ("12abc", "18000abc", "-18000", "18e3", "0x4650", "18000.0", "%2018000", "")
+        for value in values:
             with self.subTest(value=value):
-                self.open("?from=%s" % value)
+                self.open("?from=%s&pause" % value)
                 self.wait_for_note("not a whole number")
-                self.wait_for_frames()
-                ticks, frames = self.counts()
-                self.assertGreater(ticks, 0)
+                got = self.frame()
+                self.assertFalse(lit(got).any(), "rows in view: not started at tick 0")
+                self.assertNotEqual(judge(got, at_18000), [])
 
-    def test_files_over_16_mib_are_refused(self):
-        self.open("?captions=big.txt")
-        self.wait_for_note("larger than 16 MiB")
-        time.sleep(0.3)
-        self.assertEqual(self.counts(), [0, 0])
-        # Picked: refused, and the crawl on the screen goes on.
-        self.open()
-        self.wait_for_frames()
-        self.pick_file(os.path.join(self.served, "big.txt"))
-        self.wait_for_note("larger than 16 MiB")
-        self.wait_for_frames()
+    def test_texts_over_16_mib_are_refused(self):
+        sources = {  # what: (query, the name in the note)
+            "served": ("?captions=big.txt", "big.txt"),
+            "served with no length": ("?captions=streamed/big.txt", "big.txt"),
+            "a link that inflates beyond": ("#c=" + link_code(b"\0" * (LIMIT + 1)), "The text of this link"),
+        }
+        for what, (query, name) in sources.items():
+            with self.subTest(what):
+                self.open(query)
+                self.wait_for_note(re.escape(name) + " is larger than 16 MiB")
+                self.expect_no_crawl()
+        with self.subTest("picked"):
+            # Refused, and the crawl on the screen goes on.
+            self.open()
+            self.wait_for_frames()
+            pick_file(self.engine, served("big.txt"))
+            self.wait_for_note("big.txt is larger than 16 MiB")
+            self.wait_for_frames()
+        with self.subTest("16 MiB exactly, with no length"):
+            self.open("?captions=streamed/limit.txt")
+            self.wait_for_frames()
+            self.assertNotIn("16 MiB", pane(self.engine))
 
     def test_a_link_that_does_not_decode_crawls_nothing(self):
         for what, code in {"not base64url": "%%%", "not deflate": "aGVsbG8", "cut short": link_code(SPECIAL_BYTES)[:-6]}.items():
             with self.subTest(what):
                 self.open("#c=" + code)
                 self.wait_for_note("cannot be read")
-                time.sleep(0.3)
-                self.assertEqual(self.counts(), [0, 0])
+                self.expect_no_crawl()
 
     def test_a_link_over_32_kb_is_not_made(self):
         self.open("?captions=noise.txt")
         self.wait_for_frames()
-        self.browser.find_element(By.ID, "copy-link").click()
+        self.engine.click(COPY_LINK_BUTTON)
         self.wait_for_note("more than the 32 KB")
-        self.assertNotIn("#", self.browser.current_url)
+        self.assertNotIn("#", self.engine.url())
 
+    def test_a_utf16_file_crawls_with_the_programs_line_about_it(self):
+        self.open("?captions=utf16.txt")
+        self.wait_for_frames()
+        self.wait_until(lambda: UTF16_LINE in pane(self.engine), "the program's line about UTF-16")
+        self.assertEqual(program_output(self.engine), UTF16_LINE)
 
     def test_a_browser_without_webgl_is_told_so(self):
-        browser = start_browser("--disable-webgl", width=VIEWPORT[0], height=VIEWPORT[1])
+        browser = engines.start(self.kind, *VIEWPORT, webgl=False)
         try:
-            browser.get(self.base + "index.html")
-            deadline = time.monotonic() + 10
-            text = ""
-            while "status 1" not in text and time.monotonic() < deadline:
-                text = browser.find_element(By.ID, "console").text
-                time.sleep(0.05)
-            self.assertIn("this browser draws no WebGL", text)
-            self.assertIn("status 1", text)
+            browser.get(BASE + "index.html")
+            self.wait_until(lambda: "status 1" in pane(browser), "the program's end", engine=browser)
+            self.assertIn("this browser draws no WebGL", pane(browser))
         finally:
             browser.quit()
 
@@ -349,23 +549,51 @@ def desktop_frame(captions, tick, width, height):
         return np.asarray(Image.open(os.path.join(out, "tick-%d.png" % tick)).convert("RGB"))
 
 
-def psnr(a, b):
-    mse = np.mean((a.astype(float) - b.astype(float)) ** 2)
-    return float("inf") if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
+# Faults of the page that a case finds in an engine and that are not mended
+# yet: the case runs there and is listed as a known fault while it fails;
+# once it passes it fails, until its line here goes.
+KNOWN_FAULTS = {
+    ("webkit", "test_a_browser_without_webgl_is_told_so"):
+        "without WebGL WebKit has no WebGLRenderingContext, and the GL library's Safari fix-up throws on it "
+        "inside the program's start, where the error is swallowed: the pane stays empty",
+}
 
 
-def colours(frame):
-    return set(map(tuple, np.unique(frame.reshape(-1, 3), axis=0).tolist()))
+def run_in(kind):
+    """Runs the cases in one engine; returns its closing lines and its failures."""
+    known = {name: why for (engine, name), why in KNOWN_FAULTS.items() if engine == kind}
+    members = {"kind": kind}
+    members.update({name: unittest.expectedFailure(getattr(PageCases, name)) for name in known})
+    case = type("PageIn" + kind.capitalize(), (PageCases, unittest.TestCase), members)
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(case))
+    # A test with failed subtests is listed once per subtest: count the test once.
+    failed = {getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors}
+    failed |= {test.id() for test in result.unexpectedSuccesses}
+    skipped = ["%s (%s)" % (test.id().rsplit(".", 1)[1], reason) for test, reason in result.skipped]
+    faults = ["%s (%s)" % (name, known[name]) for name in sorted(known)]
+    # A failed set-up runs no test but fails one.
+    passed = max(result.testsRun - len(failed) - len(skipped) - len(result.expectedFailures), 0)
+    return ["web page %s: %d passed, %d failed" % (kind, passed, len(failed)),
+            "web page %s skipped %d: %s" % (kind, len(skipped), "; ".join(skipped) or "none"),
+            "web page %s known faults %d: %s" % (kind, len(faults), "; ".join(faults) or "none")], len(failed)
 
 
-def lit(frame):
-    return frame.max(axis=2) > 0
+def main(kinds):
+    for kind in kinds:
+        if kind not in engines.KINDS:
+            sys.exit("page_test: no engine %r (%s)" % (kind, ", ".join(engines.KINDS)))
+    setUpModule()
+    lines, failed = [], 0
+    try:
+        for kind in kinds:
+            closing, count = run_in(kind)
+            lines += closing
+            failed += count
+    finally:
+        tearDownModule()
+    print("\n".join(lines))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(Page))
-    # A test with failed subtests is listed once per subtest: count the test once.
-    failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
-    # A failed set-up runs no test but fails one.
-    print("web page: %d passed, %d failed" % (max(result.testsRun - failed, 0), failed))
-    sys.exit(1 if failed else 0)
+    sys.exit(main(sys.argv[1:] or list(engines.KINDS)))
