@@ -15,7 +15,7 @@ freeglut_source=$(scripts/freeglut-source.sh)
 # Save video's npm packages (its bundler and the muxer it bundles), as the
 # lockfile pins them, in a folder of the build's own; installed again only
 # when the lockfile changes.
-npm_dir=$PWD/build-web/npm
+npm_dir=$PWD/build-web/npm/video
 if ! cmp -s src/web/video/package-lock.json "$npm_dir/package-lock.json" || [ ! -x "$npm_dir/node_modules/.bin/esbuild" ]; then
   mkdir -p "$npm_dir"
   cp src/web/video/package.json src/web/video/package-lock.json "$npm_dir/"

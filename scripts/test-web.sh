@@ -32,7 +32,7 @@ quiet "$out/logs/unit-tests-build.log" cmake --build --preset web-tests -j"$jobs
 plain=$(mktemp -d)
 trap 'rm -rf "$plain"' EXIT
 quiet "$out/logs/plain-emcmake.log" bash -c 'emcmake cmake -S . -B "$1" && cmake --build "$1" -j"$2"' _ "$plain" "$jobs"
-[ -f "$plain/site/tolvaren-scroller.wasm" ] || { echo "test-web: a plain emcmake build made no program" >&2; exit 1; }
+[ -f "$plain/site/tolvaren-scroller-wasm.js" ] || { echo "test-web: a plain emcmake build made no program" >&2; exit 1; }
 # The snapshot tool draws the desktop's frames to compare with.
 quiet "$out/logs/dev-build.log" scripts/build.sh dev
 
@@ -44,7 +44,7 @@ echo "== The page in Chromium, Firefox and WebKit"
 quiet "$out/logs/npm-packages.log" scripts/web-test-packages.sh || status=1
 # Debian's own python3, for which python3-selenium is installed.
 TOLVAREN_WEB_SITE=$out/site TOLVAREN_SNAPSHOT=$PWD/build-dev/tools/snapshot/snapshot \
-  TOLVAREN_NODE_MODULES=$out/npm/node_modules \
+  TOLVAREN_NODE_MODULES=$out/npm/tests/node_modules \
   scripts/with-xvfb.sh /usr/bin/python3 tests/web/page_test.py || status=1
 # The page's benchmark once, briefly: it must run through (its figures are
 # not judged).

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs the npm packages that the page tests use, exactly as
-# tests/web/package-lock.json pins them, into build-web/npm/node_modules
+# tests/web/package-lock.json pins them, into build-web/npm/tests/node_modules
 # (never into the tree): puppeteer-core, which drives Debian's Firefox and
 # downloads no browser. Does nothing when that lockfile is installed already.
 #   scripts/web-test-packages.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh web-test
-into=build-web/npm
+into=build-web/npm/tests
 if [ -f "$into/node_modules/.package-lock.json" ] && cmp -s tests/web/package-lock.json "$into/package-lock.json"; then
   exit 0
 fi
