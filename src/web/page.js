@@ -353,7 +353,7 @@
     const link = url.href;
     if (link.length > kMaxLinkLength) {
       throw new Error(`A link with this text would be ${link.length} characters long, more than the ` +
-                      `${kMaxLinkLength} (32 KB) a link may have: nothing copied`);
+                      `32 KB (${kMaxLinkLength} characters) a link may have: nothing copied`);
     }
     return link;
   }
