@@ -116,19 +116,24 @@
   }
 
   const startNotes = [];  // shown with the first text loaded
-  const started = createTolvarenScroller({
-    canvas: element('canvas'),
-    wasmBinary: Uint8Array.from(atob(window.tolvarenWasm), (c) => c.charCodeAt(0)),
-    arguments: startArguments(startNotes),
-    preRun: [(module) => module.FS.init(null, programByte, programByte)],
-    onExit: (status) => {
-      ended = true;
-      note(`The program ended with status ${status}: no crawl.`);
-    },
-  }).then((module) => {
-    program = module;
-    return module;
-  });
+  // A browser without WebGL at all (not one that refuses a context, which
+  // the program finds and says) fails inside the graphics library's start,
+  // where the error would go unseen.
+  const webgl = typeof WebGLRenderingContext === 'function';
+  const started = !webgl ? Promise.reject(new Error('this browser has no WebGL, so the crawl cannot be shown')) :
+    createTolvarenScroller({
+      canvas: element('canvas'),
+      wasmBinary: Uint8Array.from(atob(window.tolvarenWasm), (c) => c.charCodeAt(0)),
+      arguments: startArguments(startNotes),
+      preRun: [(module) => module.FS.init(null, programByte, programByte)],
+      onExit: (status) => {
+        ended = true;
+        note(`The program ended with status ${status}: no crawl.`);
+      },
+    }).then((module) => {
+      program = module;
+      return module;
+    });
 
   // Loads `bytes` (null: no file) into the program, at tick `tick` (negative:
   // where the crawl is), in a fresh pane that shows `notes` first.
@@ -580,6 +585,6 @@
 
   started.then(() => {
     if (rate === 0) speedChoice.disabled = true;  // one tick a frame has no speed to choose
-  }, (e) => note(`The program could not start: ${e.message || e}`));
+  }, (e) => note(`The program could not start: ${e.message || e}.`));
   request(addressCaptions, {tick: -1});  // from where ?from starts the crawl
 })();
