@@ -54,6 +54,7 @@ struct Run {
     double ticksDone = 0;  // ticks the clock has run (a start, a seek or a load not counted)
     double frames = 0;     // frames drawn
     double tick = 0;       // the crawl's tick within its cycle: its state is crawlStateAfter(tick)
+    double startTick = 0;  // where --from started it, within the cycle: where a new file starts
     double rate = kDefaultRate;  // ticks a second; 0: one tick an animation frame
     double owed = 0;       // the part of a tick the time has run beyond `tick` [0, 1)
     double lastTime = -1;  // when the last frame was drawn, in ms; negative: not yet
@@ -183,6 +184,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE double tolvarenTicks() { return run.ticksDone; }
 EMSCRIPTEN_KEEPALIVE double tolvarenFrames() { return run.frames; }
 EMSCRIPTEN_KEEPALIVE double tolvarenTick() { return run.tick; }
+EMSCRIPTEN_KEEPALIVE double tolvarenStartTick() { return run.startTick; }
 EMSCRIPTEN_KEEPALIVE int tolvarenPaused() { return run.paused ? 1 : 0; }
 
 // Reads captions.txt from the working folder into the table with the
@@ -236,6 +238,7 @@ int main(int argc, char** argv) {
 
     tolvarenLoad(0);
     seek(options.from);
+    run.startTick = run.tick;
     run.paused = options.pause;
     run.rate = options.rate;
     // The browser's timing: one call per animation frame. Does not return.

@@ -153,9 +153,11 @@
   }
 
   // Asks for a text: `get(notes)` gives its bytes (null: none to be had) or
-  // throws an error whose message says why there is none. The latest
-  // request wins; nothing here ends in an unhandled rejection.
-  async function request(get, {tick = 0, fill = true} = {}) {
+  // throws an error whose message says why there is none. It crawls from
+  // `tick`: by default where ?from starts the crawl (a new file, as on the
+  // desktop, starts from the start); -1, where the crawl is now (an edit).
+  // The latest request wins; nothing here ends in an unhandled rejection.
+  async function request(get, {tick = null, fill = true} = {}) {
     const id = ++asked;
     const notes = [];
     let bytes = null;
@@ -171,6 +173,7 @@
       return;  // said once, where the start fails
     }
     if (id !== asked || ended) return;
+    if (tick === null) tick = program._tolvarenStartTick();
     if (failure !== null) {
       notes.push(`${failure.message}: no crawl.`);
       load(new Uint8Array(0), tick, notes);
@@ -351,7 +354,11 @@
     for (const name of ['captions', 'from', 'pause', 'rate']) query.delete(name);
     const pace = rate === 0 ? 'frame' : rate * Number(speedChoice.value);
     if (pace !== kDefaultRate) query.set('rate', String(pace));
-    if (element('copy-from').checked) query.set('from', String(program._tolvarenTick()));
+    // The moment: the tick, and held there when the crawl is held.
+    if (element('copy-from').checked) {
+      query.set('from', String(program._tolvarenTick()));
+      if (program._tolvarenPaused() === 1) query.set('pause', '');
+    }
     const url = new URL(location.href);
     url.search = query.toString();
     url.hash = kFragment.slice(1) + base64url(await deflated(text));

@@ -39,7 +39,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import engines  # noqa: E402
 from browser import QuietHandler, serve  # noqa: E402
-from frames import broken_variants, colours, judge, lit  # noqa: E402
+from frames import MIN_PSNR, broken_variants, colours, judge, lit  # noqa: E402
 
 SITE = os.environ["TOLVAREN_WEB_SITE"]
 SNAPSHOT = os.environ["TOLVAREN_SNAPSHOT"]
@@ -48,6 +48,7 @@ OPEN_FAILURE = "\nError opening file :captions.txt"  # as the desktop program pr
 UTF16_LINE = ("tolvaren-scroller: captions.txt looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
               "the first letter shows: save it as ANSI or UTF-8\n")
 VIEWPORT = (1000, 800)
+MIN_PSNR_OTHER_STROKES = 18.0  # dB, where the page's strokes are not the desktop's 3 pixels
 LIMIT = 16 * 1024 * 1024  # bytes of caption text the page takes
 WAIT = 15  # seconds at most for what the page is waited for
 
@@ -73,6 +74,21 @@ SPECIAL_TICK = 9000  # the first rows of either in view
 def counts(engine):
     """[ticks done, frames drawn] by the program now running."""
     return engine.run("return [window.tolvaren.ticks(), window.tolvaren.frames()]")
+
+
+def loads(engine):
+    """The texts loaded into the program so far."""
+    return engine.run("return window.tolvaren.loads()")
+
+
+def end_tick(engine):
+    """The tick from which nothing of the loaded text lights: 0 for none."""
+    return engine.run("return window.tolvaren.endTick()")
+
+
+def tick(engine):
+    """The crawl's tick now."""
+    return engine.run("return window.tolvaren.tick()")
 
 
 def pane(engine):
@@ -116,6 +132,7 @@ def set_stage_size(engine, width, height):
 
 FULL_SCREEN_BUTTON = "#fullscreen"
 COPY_LINK_BUTTON = "#copy-link"
+WITH_THIS_MOMENT = "#copy-from"
 
 
 # --- The server: the site, and two ways of serving a file that a plain ---
@@ -267,17 +284,33 @@ class PageCases:
                         "a note matching %r" % pattern)
 
     def expect_no_crawl(self):
+        """A text was asked for and none crawls: the program holds an empty
+        table and draws black, ready for the next text."""
+        self.wait_until(lambda: loads(self.engine) >= 1, "a text loaded")
         self.let_frames_pass()
-        self.assertEqual(counts(self.engine), [0, 0])
+        self.assertEqual(end_tick(self.engine), 0)
+        self.assertFalse(lit(self.frame()).any(), "a crawl is drawn")
 
-    def expect_like_desktop(self, got, captions, tick):
-        want = desktop_frame(captions, tick, got.shape[1], got.shape[0])
+    def expect_like_desktop(self, got, captions, tick, scaled=False):
+        """`got` is the desktop's frame of `tick` at its size; `scaled`: the
+        desktop's 800 x 400 frame scaled to its size, as a stage of another
+        size than 800 device pixels wide draws its strokes in proportion.
+        Where the strokes are not 3 pixels wide and the frame is not scaled,
+        PSNR can tell less, and the lit pixels tell."""
+        height, width = got.shape[:2]
+        if scaled:
+            small = desktop_frame(captions, tick, 800, 400)
+            want = np.asarray(Image.fromarray(small).resize((width, height), Image.BILINEAR))
+        else:
+            want = desktop_frame(captions, tick, width, height)
+        strokes = 3 * min(width / 800, height / 400)
+        min_psnr = MIN_PSNR if scaled or abs(strokes - 3) < 0.5 else MIN_PSNR_OTHER_STROKES
         self.assertTrue(lit(want).any(), "the desktop draws nothing at tick %d: the frame tells nothing" % tick)
         where = "tick %d of %s, %s" % (tick, os.path.basename(captions), self.kind)
-        self.assertEqual(judge(got, want), [], where)
+        self.assertEqual(judge(got, want, min_psnr), [], where)
         # The same checks on frames that are wrong must fail.
         for what, wrong in broken_variants(got).items():
-            self.assertNotEqual(judge(wrong, want), [], "%s passes as %s" % (what, where))
+            self.assertNotEqual(judge(wrong, want, min_psnr), [], "%s passes as %s" % (what, where))
         extra = colours(got) - colours(want)
         self.assertFalse(extra, "colours the desktop does not draw at %s: %s" % (where, sorted(extra)[:8]))
 
@@ -305,15 +338,15 @@ class PageCases:
         self.open("?from=%d&pause" % (27305 + 10 ** 13 * cycle_ticks()))
         np.testing.assert_array_equal(self.frame(), first)
 
-    def test_one_tick_per_drawn_frame(self):
-        self.open()
+    def test_one_tick_per_drawn_frame_at_rate_frame(self):
+        self.open("?rate=frame")
         self.wait_for_frames()
         ticks0, frames0 = counts(self.engine)
         ticks1, frames1 = self.wait_until(lambda: (lambda c: c if c[1] >= frames0 + 30 else None)(counts(self.engine)),
                                           "30 more frames")
         self.assertEqual(ticks1 - ticks0, frames1 - frames0)
         # Paused, the frames go on and the ticks do not.
-        self.open("?pause")
+        self.open("?pause&rate=frame")
         self.wait_for_frames(10)
         self.assertEqual(counts(self.engine)[0], 0)
         # The counters are read-only.
@@ -397,6 +430,7 @@ class PageCases:
 
     def test_copy_link_puts_the_bytes_into_the_address(self):
         want = self.special_frame()
+        self.engine.click(WITH_THIS_MOMENT)  # the link holds the crawl where it is
         self.engine.click(COPY_LINK_BUTTON)
         self.wait_for_note(r"^(Link copied|The browser did not let)")
         link = self.engine.url()
@@ -425,7 +459,7 @@ class PageCases:
             with self.subTest(what):
                 self.open(query)
                 self.wait_until(lambda: program_output(self.engine) == OPEN_FAILURE, "the open-failure message")
-                self.wait_for_note("status 1")
+                self.wait_for_note("could not be read: no crawl")
                 self.wait_for_note(note)
                 self.expect_no_crawl()
 
@@ -444,11 +478,12 @@ class PageCases:
         self.wait_for_frames()
         self.engine.click(FULL_SCREEN_BUTTON)
         self.wait_until(lambda: self.engine.run("return document.fullscreenElement !== null"), "full screen")
-        # The screen as the page is given it: the window's, where no window manager sizes it.
-        screen = "return [innerWidth, innerHeight].map((n) => n * devicePixelRatio)"
-        self.wait_until(lambda: canvas_size(self.engine) == tuple(self.engine.run(screen)),
-                        "a canvas the size of the screen")
-        self.expect_like_desktop(self.frame(), SAMPLE, 18000)
+        # The screen as the page is given it (the window's, where no window
+        # manager sizes it), the field letterboxed at 2:1 in it.
+        width, height = self.engine.run("return [innerWidth, innerHeight].map((n) => n * devicePixelRatio)")
+        field = (min(width, 2 * height), min(width, 2 * height) // 2)
+        self.wait_until(lambda: canvas_size(self.engine) == field, "a canvas of %d x %d" % field)
+        self.expect_like_desktop(self.frame(), SAMPLE, 18000, scaled=True)
         self.engine.type("f")  # the key leaves full screen
         self.wait_until(lambda: canvas_size(self.engine) == (800, 400), "the canvas back at 800 x 400")
 
@@ -528,8 +563,11 @@ class PageCases:
         browser = engines.start(self.kind, *VIEWPORT, webgl=False)
         try:
             browser.get(BASE + "index.html")
-            self.wait_until(lambda: "status 1" in pane(browser), "the program's end", engine=browser)
-            self.assertIn("this browser draws no WebGL", pane(browser))
+            # The program finds no context and says so; a browser with no
+            # WebGL at all is told so by the page.
+            self.wait_until(lambda: "no crawl" in pane(browser) or "could not start" in pane(browser),
+                            "the word that there is no crawl", engine=browser)
+            self.assertRegex(pane(browser), "this browser (draws|has) no WebGL")
         finally:
             browser.quit()
 
@@ -553,9 +591,6 @@ def desktop_frame(captions, tick, width, height):
 # yet: the case runs there and is listed as a known fault while it fails;
 # once it passes it fails, until its line here goes.
 KNOWN_FAULTS = {
-    ("webkit", "test_a_browser_without_webgl_is_told_so"):
-        "without WebGL WebKit has no WebGLRenderingContext, and the GL library's Safari fix-up throws on it "
-        "inside the program's start, where the error is swallowed: the pane stays empty",
 }
 
 
