@@ -47,14 +47,13 @@ def unmatched(a, b):
     return float((lit_a & ~near(lit(b))).sum() / count) if count else 0.0
 
 
-def judge(got, want, min_psnr=MIN_PSNR):
+def judge(got, want):
     """What is wrong with `got` as a drawing of `want`: a list of faults,
-    empty when none. `min_psnr` lower where the strokes are drawn wider or
-    narrower than the desktop's 3 pixels: the lit pixels still tell."""
+    empty when none."""
     faults = []
     score = psnr(got, want)
-    if score < min_psnr:
-        faults.append("PSNR %.1f dB, below %.1f" % (score, min_psnr))
+    if score < MIN_PSNR:
+        faults.append("PSNR %.1f dB, below %.1f" % (score, MIN_PSNR))
     for what, a, b in (("the desktop's", want, got), ("the page's", got, want)):
         fraction = unmatched(a, b)
         if fraction > MAX_UNMATCHED:

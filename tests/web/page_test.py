@@ -39,7 +39,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import engines  # noqa: E402
 from browser import QuietHandler, serve  # noqa: E402
-from frames import MIN_PSNR, broken_variants, colours, judge, lit  # noqa: E402
+from frames import broken_variants, colours, judge, lit, psnr, shifted  # noqa: E402
 
 SITE = os.environ["TOLVAREN_WEB_SITE"]
 SNAPSHOT = os.environ["TOLVAREN_SNAPSHOT"]
@@ -48,7 +48,6 @@ OPEN_FAILURE = "\nError opening file :captions.txt"  # as the desktop program pr
 UTF16_LINE = ("tolvaren-scroller: captions.txt looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
               "the first letter shows: save it as ANSI or UTF-8\n")
 VIEWPORT = (1000, 800)
-MIN_PSNR_OTHER_STROKES = 18.0  # dB, where the page's strokes are not the desktop's 3 pixels
 LIMIT = 16 * 1024 * 1024  # bytes of caption text the page takes
 WAIT = 15  # seconds at most for what the page is waited for
 
@@ -105,6 +104,61 @@ def program_output(engine):
     """What the last run of the program wrote, exactly (null before any)."""
     return engine.run("const runs = document.querySelectorAll('#console .program');"
                       "return runs.length ? runs[runs.length - 1].textContent : null")
+
+
+def box_text(engine):
+    """What the text box holds, and its note on bytes it shows only
+    approximately (None while the note is hidden)."""
+    return tuple(engine.run("const note = document.getElementById('text-note');"
+                            "return [document.getElementById('text').value, note.hidden ? null : note.textContent]"))
+
+
+def type_into_box(engine, text):
+    """Replaces the box's text by typing `text`, key by key."""
+    engine.run("document.getElementById('text').select()")
+    engine.type(text, "#text")
+
+
+def playing(engine):
+    return engine.run("return document.getElementById('play').textContent") == "Pause"
+
+
+def seek(engine, tick):
+    """Moves the seek bar to `tick`, as dragging it does."""
+    engine.run("const bar = document.getElementById('seek'); bar.value = arguments[0];"
+               "bar.dispatchEvent(new Event('input', {bubbles: true}))", tick)
+
+
+def choose_speed(engine, speed):
+    engine.run("const s = document.getElementById('speed'); s.value = arguments[0];"
+               "s.dispatchEvent(new Event('change', {bubbles: true}))", speed)
+
+
+def pace(engine, seconds=2.0):
+    """[ticks, frames] a second over `seconds` of the page's own clock."""
+    return engine.run("""
+        return new Promise((done) => {
+          const t = window.tolvaren, t0 = t.ticks(), f0 = t.frames(), m0 = performance.now();
+          setTimeout(() => {
+            const s = (performance.now() - m0) / 1000;
+            done([(t.ticks() - t0) / s, (t.frames() - f0) / s]);
+          }, arguments[0] * 1000);
+        })""", seconds)
+
+
+# Counts, from when it is run, what a page makes anew: WebAssembly
+# instances, graphics contexts, event listeners.
+WATCH_WHAT_IS_MADE = """
+    window.testMade = {instances: 0, contexts: 0, listeners: 0};
+    const watch = (object, name, count) => {
+      const original = object[name];
+      object[name] = function () { testMade[count]++; return original.apply(this, arguments); };
+    };
+    watch(WebAssembly, 'instantiate', 'instances');
+    watch(WebAssembly, 'instantiateStreaming', 'instances');
+    watch(HTMLCanvasElement.prototype, 'getContext', 'contexts');
+    watch(EventTarget.prototype, 'addEventListener', 'listeners');
+"""
 
 
 def canvas_size(engine):
@@ -291,26 +345,23 @@ class PageCases:
         self.assertEqual(end_tick(self.engine), 0)
         self.assertFalse(lit(self.frame()).any(), "a crawl is drawn")
 
-    def expect_like_desktop(self, got, captions, tick, scaled=False):
-        """`got` is the desktop's frame of `tick` at its size; `scaled`: the
-        desktop's 800 x 400 frame scaled to its size, as a stage of another
-        size than 800 device pixels wide draws its strokes in proportion.
-        Where the strokes are not 3 pixels wide and the frame is not scaled,
-        PSNR can tell less, and the lit pixels tell."""
+    def expect_like_desktop(self, got, captions, tick, align=False):
+        """`got` is the desktop's frame of `tick` at its size, the strokes as
+        wide in proportion as the page draws them: 3 pixels where the stage
+        is 800 device pixels wide. `align`: the screenshot may lie a device
+        pixel off the canvas (a stage at a fractional device position, at a
+        device pixel ratio of 3), so the frame is taken as it lines up best."""
         height, width = got.shape[:2]
-        if scaled:
-            small = desktop_frame(captions, tick, 800, 400)
-            want = np.asarray(Image.fromarray(small).resize((width, height), Image.BILINEAR))
-        else:
-            want = desktop_frame(captions, tick, width, height)
-        strokes = 3 * min(width / 800, height / 400)
-        min_psnr = MIN_PSNR if scaled or abs(strokes - 3) < 0.5 else MIN_PSNR_OTHER_STROKES
+        want = desktop_frame(captions, tick, width, height, stroke_width(width, height))
+        if align:
+            got = max((shifted(got, dx, dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)),
+                      key=lambda moved: psnr(moved, want))
         self.assertTrue(lit(want).any(), "the desktop draws nothing at tick %d: the frame tells nothing" % tick)
         where = "tick %d of %s, %s" % (tick, os.path.basename(captions), self.kind)
-        self.assertEqual(judge(got, want, min_psnr), [], where)
+        self.assertEqual(judge(got, want), [], where)
         # The same checks on frames that are wrong must fail.
         for what, wrong in broken_variants(got).items():
-            self.assertNotEqual(judge(wrong, want, min_psnr), [], "%s passes as %s" % (what, where))
+            self.assertNotEqual(judge(wrong, want), [], "%s passes as %s" % (what, where))
         extra = colours(got) - colours(want)
         self.assertFalse(extra, "colours the desktop does not draw at %s: %s" % (where, sorted(extra)[:8]))
 
@@ -483,7 +534,7 @@ class PageCases:
         width, height = self.engine.run("return [innerWidth, innerHeight].map((n) => n * devicePixelRatio)")
         field = (min(width, 2 * height), min(width, 2 * height) // 2)
         self.wait_until(lambda: canvas_size(self.engine) == field, "a canvas of %d x %d" % field)
-        self.expect_like_desktop(self.frame(), SAMPLE, 18000, scaled=True)
+        self.expect_like_desktop(self.frame(), SAMPLE, 18000)
         self.engine.type("f")  # the key leaves full screen
         self.wait_until(lambda: canvas_size(self.engine) == (800, 400), "the canvas back at 800 x 400")
 
@@ -499,6 +550,136 @@ class PageCases:
         # Twice as long and twice as wide: four times the pixels.
         self.assertGreater(dense.sum() / plain.sum(), 3.5)
         self.assertLess(dense.sum() / plain.sum(), 4.5)
+
+    # --- the page as a tool: one program, the box, the controls --------------
+
+    def test_300_texts_load_into_the_one_program(self):
+        self.open("?from=%d&pause" % SPECIAL_TICK)
+        self.wait_until(lambda: loads(self.engine) >= 1, "the first text")
+        self.engine.run(WATCH_WHAT_IS_MADE)
+        for k in range(300):
+            data = b"Text number %d\nof three hundred\n" % k
+            before = loads(self.engine)
+            if k % 20 == 19:
+                type_into_box(self.engine, data.decode())
+            else:
+                self.engine.run("location.hash = arguments[0]", "#c=" + link_code(data))
+            self.wait_until(lambda: loads(self.engine) > before, "text %d loaded" % k)
+        self.assertEqual(self.engine.run("return window.testMade"), {"instances": 0, "contexts": 0, "listeners": 0})
+        self.expect_like_desktop(self.frame(), scratch_file("last.txt", data), SPECIAL_TICK)
+
+    def test_typing_changes_the_crawl_where_it_is(self):
+        self.open("?from=%d&pause" % SPECIAL_TICK)
+        self.wait_until(lambda: loads(self.engine) >= 1, "the sample")
+        self.assertEqual(box_text(self.engine), (open(SAMPLE).read(), None))
+        before = loads(self.engine)
+        type_into_box(self.engine, "Typed here\nand here")
+        self.wait_until(lambda: loads(self.engine) > before, "the typed text loaded")
+        self.assertEqual(tick(self.engine), SPECIAL_TICK)
+        self.expect_like_desktop(self.frame(), scratch_file("typed.txt", b"Typed here\nand here"), SPECIAL_TICK)
+
+    def test_the_box_shows_a_picked_file_and_says_when_only_approximately(self):
+        self.open("?from=%d&pause" % SPECIAL_TICK)
+        self.wait_until(lambda: loads(self.engine) >= 1, "the sample")
+        for name, data in (("folder/captions.txt", FOLDER_BYTES), ("special.txt", SPECIAL_BYTES)):
+            with self.subTest(name):
+                before = loads(self.engine)
+                pick_file(self.engine, served(name))
+                self.wait_until(lambda: loads(self.engine) > before, "the picked file loaded")
+                text, note = box_text(self.engine)
+                if data == FOLDER_BYTES:
+                    self.assertEqual((text, note), (data.decode(), None))
+                else:
+                    self.assertRegex(note, "only approximately")
+                    self.assertTrue(text.startswith("Line ends\n"))
+                    # The crawl has the bytes as they are, not the box's text.
+                    self.expect_like_desktop(self.frame(), served(name), SPECIAL_TICK)
+        # An edit crawls the box's text and the note goes.
+        before = loads(self.engine)
+        type_into_box(self.engine, "edited")
+        self.wait_until(lambda: loads(self.engine) > before, "the edit loaded")
+        self.assertEqual(box_text(self.engine), ("edited", None))
+
+    def test_pace_is_60_ticks_a_second_and_the_rate_and_speed_change_it(self):
+        cases = {  # what: (query, speed, ticks a second)
+            "the default": ("", "1", 60),
+            "twice the speed": ("", "2", 120),
+            "?rate=600": ("?rate=600", "1", 600),
+            "?rate=30 at half the speed": ("?rate=30", "0.5", 15),
+        }
+        for what, (query, speed, want) in cases.items():
+            with self.subTest(what):
+                self.open(query)
+                self.wait_for_frames()
+                choose_speed(self.engine, speed)
+                ticks, frames = pace(self.engine)
+                self.assertLess(abs(ticks - want), max(2, want * 0.03), "%.1f ticks a second" % ticks)
+
+    def test_space_holds_the_crawl_and_lets_it_go(self):
+        self.open()
+        self.wait_for_frames()
+        self.assertTrue(playing(self.engine))
+        self.engine.type(" ")
+        self.wait_until(lambda: not playing(self.engine), "the crawl held")
+        held = counts(self.engine)[0]
+        self.let_frames_pass(20)
+        self.assertEqual(counts(self.engine)[0], held)
+        self.engine.type(" ")
+        self.wait_until(lambda: counts(self.engine)[0] > held + 5, "the crawl going on")
+        # In the box a Space is a letter.
+        type_into_box(self.engine, "a b")
+        self.assertTrue(playing(self.engine))
+
+    def test_the_seek_bar_and_its_keys_move_the_crawl(self):
+        self.open("?pause")
+        self.wait_until(lambda: loads(self.engine) >= 1, "the sample")
+        self.assertEqual(self.engine.run("return Number(document.getElementById('seek').max)"), end_tick(self.engine))
+        self.assertGreater(end_tick(self.engine), 200000)
+        seek(self.engine, 18000)
+        self.assertEqual(tick(self.engine), 18000)
+        self.expect_like_desktop(self.frame(), SAMPLE, 18000)
+        self.assertRegex(self.engine.run("return document.getElementById('time').textContent"), r"^5:00 / 59:\d\d$")
+        for key, want in (("\ue014", 18300), ("\ue012", 18000), ("\ue012", 17700), ("\ue011", 0)):  # right, left, left, home
+            self.engine.type(key)
+            self.wait_until(lambda: tick(self.engine) == want, "tick %d" % want)
+
+    def test_a_phone_shows_the_whole_stage_legibly(self):
+        self.needs(engines.DEVICE_PIXEL_RATIO)
+        for width, height in ((390, 844), (844, 390)):
+            with self.subTest("%dx%d" % (width, height)):
+                self.engine.set_viewport(width, height, ratio=3)
+                self.open("?from=18000&pause")
+                self.wait_for_frames()
+                stage, controls, page_width = self.engine.run(
+                    "const r = (id) => { const b = document.getElementById(id).getBoundingClientRect();"
+                    "  return [b.left, b.top, b.right, b.bottom]; };"
+                    "return [r('stage'), r('controls'), document.documentElement.scrollWidth]")
+                left, top, right, bottom = stage
+                self.assertAlmostEqual((right - left) / (bottom - top), 2, delta=0.02)
+                self.assertGreaterEqual(left, 0)
+                self.assertLessEqual(max(right, controls[2], page_width), width, "wider than the screen")
+                self.assertLessEqual(controls[3] - top, height, "the stage and its controls taller than the screen")
+                self.assertEqual(canvas_size(self.engine), (round((right - left) * 3), round((bottom - top) * 3)))
+                # Legible: the letters where the desktop's are, their strokes
+                # as wide in proportion (4 pixels at 1074 wide, not 9).
+                self.expect_like_desktop(self.frame(), SAMPLE, 18000, align=True)
+
+    def test_the_page_opened_from_the_disk(self):
+        page = "file://" + served("index.html")
+        self.engine.get(page + "?from=18000&pause")
+        self.wait_until(lambda: loads(self.engine) >= 1, "the first text")
+        self.expect_like_desktop(self.frame(), SAMPLE, 18000)
+        self.assertEqual(box_text(self.engine)[0], open(SAMPLE).read())
+        # Where the browser reads nothing beside the page, one line says so.
+        for line in notes(self.engine):
+            self.assertRegex(line, "^A file beside the page cannot be read from the disk")
+        self.assertLessEqual(len(notes(self.engine)), 1)
+        before = loads(self.engine)
+        type_into_box(self.engine, "Typed on the disk")
+        self.wait_until(lambda: loads(self.engine) > before, "the typed text loaded")
+        self.engine.get(page + "?from=%d&pause#c=%s" % (SPECIAL_TICK, link_code(SPECIAL_BYTES)))
+        self.wait_until(lambda: loads(self.engine) >= 1, "the link's text")
+        self.expect_like_desktop(self.frame(), served("special.txt"), SPECIAL_TICK)
 
     # --- bad input -----------------------------------------------------------
 
@@ -572,18 +753,33 @@ class PageCases:
             browser.quit()
 
 
+def scratch_file(name, data):
+    """A file of the test's own, outside the served site."""
+    path = os.path.join(SCRATCH, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
 def link_code(data):
     """The fragment's code as documented: deflate-raw, then base64url without padding."""
     packer = zlib.compressobj(9, zlib.DEFLATED, -15)
     return base64.urlsafe_b64encode(packer.compress(data) + packer.flush()).decode().rstrip("=")
 
 
+def stroke_width(width, height):
+    """How wide the page draws its strokes on a canvas of width x height."""
+    return 3 * min(width / 800, height / 400)
+
+
 @functools.lru_cache(maxsize=None)
-def desktop_frame(captions, tick, width, height):
-    """The desktop's drawing of `tick`, by the snapshot tool."""
+def desktop_frame(captions, tick, width, height, strokes=3.0):
+    """The desktop's drawing of `tick`, by the snapshot tool, its strokes
+    `strokes` pixels wide."""
     with tempfile.TemporaryDirectory() as out:
         subprocess.run([SNAPSHOT, "--captions", captions, "--size", "%dx%d" % (width, height),
-                        "--ticks", str(tick), "--out", out], check=True, stdout=subprocess.DEVNULL)
+                        "--line-width", "%.3f" % strokes, "--ticks", str(tick), "--out", out],
+                       check=True, stdout=subprocess.DEVNULL)
         return np.asarray(Image.open(os.path.join(out, "tick-%d.png" % tick)).convert("RGB"))
 
 

@@ -1,7 +1,7 @@
 // snapshot: renders moments of the crawl to PNG files and animated GIFs.
 //
-//   snapshot --captions FILE --ticks LIST [--size WxH] [--out DIR]
-//            [--strip FILE] [--gif FILE [--delay CS]]
+//   snapshot --captions FILE --ticks LIST [--size WxH] [--line-width W]
+//            [--out DIR] [--strip FILE] [--gif FILE [--delay CS]]
 //
 // Loads the caption file as the program does, takes the crawl's own clock
 // to each chosen tick (tick 0 is the first frame, before any
@@ -11,6 +11,9 @@
 // FROM up to TO). --out writes DIR/tick-T.png for each tick; --strip writes
 // all the frames one below the other into FILE; --gif writes them as a
 // looping animation, each frame shown for CS hundredths of a second [4].
+// --line-width draws the strokes W pixels wide instead of the program's 3,
+// as a frame of another size than the first window's draws them in
+// proportion (the web page does).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include <GL/gl.h>
 #include <png.h>
 
 #include "captions/captions.h"
@@ -42,6 +46,7 @@ struct Options {
     int delay = 4;            // hundredths of a second a GIF frame [1..]
     int width = 800;
     int height = 400;
+    float lineWidth = 0;      // pixels; 0: the program's own
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -50,8 +55,8 @@ struct Options {
 }
 
 [[noreturn]] void usage() {
-    std::fputs("usage: snapshot --captions FILE --ticks T[,T...]|FROM:TO:STEP [--size WxH] [--out DIR]\n"
-               "                [--strip FILE] [--gif FILE [--delay CS]]\n",
+    std::fputs("usage: snapshot --captions FILE --ticks T[,T...]|FROM:TO:STEP [--size WxH] [--line-width W]\n"
+               "                [--out DIR] [--strip FILE] [--gif FILE [--delay CS]]\n",
                stderr);
     std::exit(2);
 }
@@ -104,6 +109,10 @@ Options parseOptions(int argc, char** argv) {
         } else if (name == "--delay") {
             o.delay = static_cast<int>(parseTick(value));
             if (o.delay < 1) usage();
+        } else if (name == "--line-width") {
+            char* end = nullptr;
+            o.lineWidth = std::strtof(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || !(o.lineWidth > 0.0f && o.lineWidth <= 64.0f)) usage();
         } else if (name == "--size") {
             if (std::sscanf(value.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0)
                 usage();
@@ -154,6 +163,7 @@ int main(int argc, char** argv) {
         if (error) fail("cannot make the folder " + o.outDir + ": " + error.message());
     }
     openCrawlWindow("snapshot", o.width, o.height);
+    if (o.lineWidth > 0) glLineWidth(o.lineWidth);
 
     try {
         std::optional<GifWriter> gif;
