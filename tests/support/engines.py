@@ -69,17 +69,12 @@ class PrivateDisplay:
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         try:
-            # Xvfb writes its display number once it accepts connections.
-            if not select.select([ready], [], [], 20)[0]:
-                raise RuntimeError("Xvfb did not come up within 20 s")
-            number = os.read(ready, 64).decode().strip()
-            if not number:
-                raise RuntimeError("Xvfb ended at start")
-        except BaseException:
-            self.close()
-            raise
+            number = read_line(ready, 20)
         finally:
             os.close(ready)
+        if not number:
+            self.close()
+            raise RuntimeError("Xvfb named no display within 20 s")
         self.name = ":" + number
 
     def environment(self):
@@ -87,6 +82,22 @@ class PrivateDisplay:
 
     def close(self):
         end_process(self.process)
+
+
+def read_line(fd, timeout):
+    """A line from `fd`, without its end; '' at its end or past `timeout`.
+    Xvfb writes the display number, then the line end, once it accepts
+    connections; a pipe closed before the line end kills it."""
+    line = b""
+    deadline = time.monotonic() + timeout
+    while not line.endswith(b"\n"):
+        if not select.select([fd], [], [], max(deadline - time.monotonic(), 0))[0]:
+            return ""
+        part = os.read(fd, 64)
+        if not part:
+            return ""
+        line += part
+    return line.decode().strip()
 
 
 def end_process(process, timeout=10):
