@@ -69,17 +69,12 @@ class PrivateDisplay:
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         try:
-            # Xvfb writes its display number once it accepts connections.
-            if not select.select([ready], [], [], 20)[0]:
-                raise RuntimeError("Xvfb did not come up within 20 s")
-            number = os.read(ready, 64).decode().strip()
-            if not number:
-                raise RuntimeError("Xvfb ended at start")
-        except BaseException:
-            self.close()
-            raise
+            number = read_line(ready, 20)
         finally:
             os.close(ready)
+        if not number:
+            self.close()
+            raise RuntimeError("Xvfb named no display within 20 s")
         self.name = ":" + number
 
     def environment(self):
@@ -87,6 +82,22 @@ class PrivateDisplay:
 
     def close(self):
         end_process(self.process)
+
+
+def read_line(fd, timeout):
+    """A line from `fd`, without its end; '' at its end or past `timeout`.
+    Xvfb writes the display number, then the line end, once it accepts
+    connections; a pipe closed before the line end kills it."""
+    line = b""
+    deadline = time.monotonic() + timeout
+    while not line.endswith(b"\n"):
+        if not select.select([fd], [], [], max(deadline - time.monotonic(), 0))[0]:
+            return ""
+        part = os.read(fd, 64)
+        if not part:
+            return ""
+        line += part
+    return line.decode().strip()
 
 
 def end_process(process, timeout=10):
@@ -137,7 +148,11 @@ class Chromium(Selenium):
             "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
 
     def canvas(self, selector="#canvas"):
-        return png_to_rgb(self.driver.find_element(By.CSS_SELECTOR, selector).screenshot_as_png)
+        # Cut by where the page says the element is, in the one call: the page
+        # may put a new canvas in the old one's place at any moment.
+        shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
+            "format": "png", "clip": dict(zip(("x", "y", "width", "height"), box(self, selector)), scale=1)})
+        return png_to_rgb(base64.b64decode(shot["data"]))
 
     def quit(self):
         self.driver.quit()
@@ -182,9 +197,8 @@ class WebKit(Selenium):
     def canvas(self, selector="#canvas"):
         # Its element screenshots are offset: the element is cut out of the
         # page's screenshot by where the page says it is.
-        box = self.run("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-                       "return [r.left, r.top, r.right, r.bottom].map(Math.round)", selector)
-        return png_to_rgb(self.driver.get_screenshot_as_png())[box[1]:box[3], box[0]:box[2]]
+        left, top, width, height = box(self, selector)
+        return png_to_rgb(self.driver.get_screenshot_as_png())[top:top + height, left:left + width]
 
     def quit(self):
         try:
@@ -194,6 +208,12 @@ class WebKit(Selenium):
             if self.service is not None:
                 end_process(self.service)
             self.display.close()
+
+
+def box(engine, selector):
+    """Where the element is in the viewport, in CSS pixels: left, top, width, height."""
+    return engine.run("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                      "return [r.left, r.top, r.width, r.height].map(Math.round)", selector)
 
 
 def wait_for_port(port, process, what, timeout=30):
@@ -259,7 +279,7 @@ class Firefox:
         self.call("viewport", width, height, ratio)
 
     def canvas(self, selector="#canvas"):
-        return png_to_rgb(base64.b64decode(self.call("screenshot", selector)))
+        return png_to_rgb(base64.b64decode(self.call("screenshot", *box(self, selector))))
 
     def url(self):
         return self.call("url")

@@ -28,8 +28,8 @@ const ops = {
   // A function body with its arguments, as WebDriver's Execute Script takes
   // it; a promise it returns is awaited.
   run: (page, body, args) => page.evaluate(`(function () { ${body}\n}).apply(null, ${JSON.stringify(args)})`),
-  screenshot: async (page, selector) =>
-    (await element(page, selector)).screenshot({encoding: 'base64', type: 'png'}),
+  // Of a part of the viewport, in CSS pixels; the picture has device pixels.
+  screenshot: (page, x, y, w, h) => page.screenshot({encoding: 'base64', type: 'png', clip: {x, y, width: w, height: h}}),
   click: (page, selector) => page.click(selector).then(() => null),
   type: (page, selector, text) => page.type(selector, text).then(() => null),
   upload: async (page, selector, path) => (await element(page, selector)).uploadFile(path).then(() => null),
