@@ -24,9 +24,11 @@
     bytes = captions;
     module = await createTolvarenScroller({
       canvas: document.getElementById('canvas'),
+      wasmBinary: Uint8Array.from(atob(window.tolvarenWasm), (c) => c.charCodeAt(0)),
       arguments: ['--pause', `--from=${from}`],
-      preRun: [(m) => m.FS.writeFile('captions.txt', bytes)],
     });
+    module.FS.writeFile('captions.txt', bytes);
+    module._tolvarenLoad(-1);
     while (module._tolvarenFrames() < 2) await new Promise(requestAnimationFrame);
     window.videoTest.program = {
       renderAt,

@@ -2,7 +2,7 @@
 """Save video in headless Chromium: videos made in the page, decoded by
 FFmpeg and held against the desktop's drawing of the same ticks.
 
-Until the page itself opens Save video, a test page of our own
+A test page of our own
 (video_page.html, beside this file) runs the site's program and hands the
 export the same `program` object. The site is served from a scratch copy
 on 127.0.0.1 by a server this test starts and stops, under the site's
@@ -40,7 +40,8 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 from browser import serve, start_browser  # noqa: E402
-from page_test import psnr  # noqa: E402
+sys.path.insert(0, HERE)
+from frames import psnr  # noqa: E402
 
 SITE = os.environ["TOLVAREN_WEB_SITE"]
 SNAPSHOT = os.environ["TOLVAREN_SNAPSHOT"]
@@ -225,6 +226,31 @@ class Video(unittest.TestCase):
         after = self.canvas()
         self.assertTrue(lit(before).any())
         self.assertEqual(psnr(before, after), float("inf"))
+
+    def test_the_page_itself_saves_its_crawl(self):
+        """window.tolvaren.saveVideo on the real page: its text, its end."""
+        self.browser.get(self.base + "index.html?from=9000&pause")
+        self.wait_for("return window.tolvaren.loads() >= 1")
+        result = self.browser.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            window.tolvaren.saveVideo(arguments[0]).then(async (blob) => {
+              const bytes = new Uint8Array(await blob.arrayBuffer());
+              let text = '';
+              for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+              done({video: btoa(text), type: blob.type});
+            }, (e) => done({error: String(e.message || e)}));
+            """, {"size": "800x400", "fps": 30, "ticksPerFrame": 30, "from": 9000, "to": 9300})
+        self.assertNotIn("error", result)
+        path = os.path.join(self.scratch, "page.webm")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(result["video"]))
+        self.assertEqual(probe_stream(path)["codec_name"], "vp9")
+        ticks = list(range(9000, 9301, 30))
+        self.expect_desktop_ticks(decode(path), desktop_frames(SAMPLE, 800, 400, ticks), "the page's own video")
+        # A bad setting: rejected with the panel's words.
+        error = self.browser.execute_async_script(
+            "window.tolvaren.saveVideo({size: '801x400'}).then(() => arguments[0](null), (e) => arguments[0](e.message))")
+        self.assertIn("The size must be WxH in even numbers", error)
 
     # --- the panel -----------------------------------------------------------
 
