@@ -140,7 +140,6 @@ class Chromium(Selenium):
     name = "chromium"
 
     def __init__(self, width, height, webgl):
-        self.width, self.height = width, height
         self.driver = start_browser(*([] if webgl else ["--disable-webgl"]), width=width, height=height)
 
     def set_viewport(self, width, height, ratio=1):
@@ -234,6 +233,7 @@ class Firefox:
         self.display = PrivateDisplay()
         modules = os.environ.get("TOLVAREN_NODE_MODULES", "")
         prefs = {} if webgl else {"webgl.disabled": True}
+        self.bridge = None
         try:
             self.bridge = subprocess.Popen(
                 ["node", os.path.join(HERE, "firefox_bridge.js"),
@@ -241,11 +241,11 @@ class Firefox:
                  str(width), str(height), json.dumps(prefs)],
                 env=dict(self.display.environment(), NODE_PATH=modules),
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-            first = self.bridge.stdout.readline()
-            if not first:
+            if not self.bridge.stdout.readline():  # {"ready": ...} once Firefox is up
                 raise RuntimeError("the Firefox bridge ended at start (puppeteer-core in %r?)" % modules)
-            self.version = json.loads(first)["ready"]
         except BaseException:
+            if self.bridge is not None:
+                end_process(self.bridge)
             self.display.close()
             raise
 

@@ -393,8 +393,12 @@ class PageCases:
         self.open("?rate=frame")
         self.wait_for_frames()
         ticks0, frames0 = counts(self.engine)
-        ticks1, frames1 = self.wait_until(lambda: (lambda c: c if c[1] >= frames0 + 30 else None)(counts(self.engine)),
-                                          "30 more frames")
+
+        def thirty_frames_on():
+            now = counts(self.engine)
+            return now if now[1] >= frames0 + 30 else None
+
+        ticks1, frames1 = self.wait_until(thirty_frames_on, "30 more frames")
         self.assertEqual(ticks1 - ticks0, frames1 - frames0)
         # Paused, the frames go on and the ticks do not.
         self.open("?pause&rate=frame")
