@@ -34,6 +34,7 @@ from selenium import webdriver
 from selenium.webdriver.common import utils
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 from selenium.webdriver.webkitgtk.options import Options as WebKitOptions
 
@@ -126,8 +127,9 @@ class Selenium:
     def type(self, text, selector="body"):
         # As key actions, to whatever has the focus: WebKitWebDriver never
         # answers keys sent to the page's body in full screen.
+        # A line end as the Enter key: WebKitWebDriver types nothing for "\n".
         self.run("document.querySelector(arguments[0]).focus()", selector)
-        ActionChains(self.driver).send_keys(text).perform()
+        ActionChains(self.driver).send_keys(text.replace("\n", Keys.ENTER)).perform()
 
     def pick_file(self, selector, path):
         self.driver.find_element(By.CSS_SELECTOR, selector).send_keys(path)

@@ -362,7 +362,12 @@ class PageCases:
         # The same checks on frames that are wrong must fail.
         for what, wrong in broken_variants(got).items():
             self.assertNotEqual(judge(wrong, want), [], "%s passes as %s" % (what, where))
-        extra = colours(got) - colours(want)
+        if align:
+            # Shown a fraction of a pixel off, the canvas is blended into the
+            # screenshot: its colours are the crawl's yellow at any strength.
+            extra = {c for c in colours(got) if c[0] != c[1] or c[2] != 0}
+        else:
+            extra = colours(got) - colours(want)
         self.assertFalse(extra, "colours the desktop does not draw at %s: %s" % (where, sorted(extra)[:8]))
 
     def record_rejections(self):
