@@ -4,18 +4,22 @@ Two measures, since neither alone tells a broken frame: PSNR over the whole
 frame, and the lit pixels found within one pixel both ways (each lit pixel
 of the desktop's frame has a lit pixel at most one pixel away in the
 page's, and the other way round). The engines draw the strokes with their
-own rasterisers (SwiftShader, llvmpipe), so a few edge pixels of a stroke
-land a pixel further or go missing: a small fraction is allowed.
+own rasterisers (SwiftShader in Chromium, llvmpipe in Firefox and WebKit),
+so a few pixels at a stroke's end land further off: of the sample's frames
+at ticks 4000 to 199200, at most 0.8 % of the desktop's lit pixels and
+0.3 % of the page's had no match, in all three engines.
 
-The frame of a black canvas scores about 26 dB against a frame with little
-lit (PSNR counts the black field that both share), and a frame shifted by a
-few pixels scores below that; the lit pixels tell both apart from a
-faithful frame.
+PSNR alone passes broken frames: a black canvas scores 26.1 dB at tick
+199200, where little is lit (both share the black field), and frames
+shifted by 3 pixels score 14.8-27.8 dB, against 26.6-36.0 dB for faithful
+ones. The same shifted frames leave 5-33 % of the lit pixels unmatched the
+worse way (5 % for the small far rows at tick 199200, shifted sideways), a
+black one 100 %: the limit below sits between.
 """
 import numpy as np
 
-MIN_PSNR = 25.0   # dB
-MAX_UNMATCHED = 0.02  # of the lit pixels, either way, without a lit pixel within one pixel
+MIN_PSNR = 25.0       # dB
+MAX_UNMATCHED = 0.02  # of the lit pixels, either way, with no lit pixel within one pixel
 
 
 def psnr(a, b):
