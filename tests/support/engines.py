@@ -48,11 +48,29 @@ KINDS = ("chromium", "firefox", "webkit")
 # What an engine cannot do here, by the name a test asks for it.
 DEVICE_PIXEL_RATIO = "device pixel ratio"
 FULL_SCREEN = "full screen"
+FAST_SCREEN = "a screen faster than 60 Hz"
+REDUCED_MOTION = "reduced motion"
+HOST_NAME = "a host name of the test's own"
+TRANSPARENT = "a screenshot with the page's transparency"
+EVERY_PAGE = "a script run before each page's own"
+
+# How a browser may be started, beside its viewport: `fast_screen`, drawing
+# as fast as it can (no vertical sync) or at 144 Hz; `reduced_motion`, the
+# system asking for reduced motion; `host`, a name of the test's own for
+# 127.0.0.1, which the browser does not take for the machine itself (a page
+# served there is not in a secure context).
+START_OPTIONS = {"fast_screen": FAST_SCREEN, "reduced_motion": REDUCED_MOTION, "host": HOST_NAME}
 
 
-def start(kind, width, height, webgl=True):
-    """A new browser of `kind` with a `width` x `height` viewport."""
-    return {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}[kind](width, height, webgl)
+def start(kind, width, height, webgl=True, **options):
+    """A new browser of `kind` with a `width` x `height` viewport, started
+    with `options` (START_OPTIONS); NotImplementedError, with the reason,
+    where the engine cannot be started so."""
+    engine = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}[kind]
+    for name, value in options.items():
+        if value and START_OPTIONS[name] in engine.cannot:
+            raise NotImplementedError(engine.cannot[START_OPTIONS[name]])
+    return engine(width, height, webgl, **options)
 
 
 def png_to_rgb(png):
@@ -141,8 +159,30 @@ class Selenium:
 class Chromium(Selenium):
     name = "chromium"
 
-    def __init__(self, width, height, webgl):
-        self.driver = start_browser(*([] if webgl else ["--disable-webgl"]), width=width, height=height)
+    def __init__(self, width, height, webgl, fast_screen=False, reduced_motion=False, host=None):
+        flags = [] if webgl else ["--disable-webgl"]
+        if fast_screen:
+            flags += ["--disable-gpu-vsync", "--disable-frame-rate-limit"]
+        if host:
+            flags.append("--host-resolver-rules=MAP %s 127.0.0.1" % host)
+        self.driver = start_browser(*flags, width=width, height=height)
+        if reduced_motion:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+
+    def every_page(self, script):
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+
+    def transparent_canvas(self, selector="#canvas"):
+        """The canvas as the page shows it over nothing: RGBA."""
+        self.driver.execute_cdp_cmd("Emulation.setDefaultBackgroundColorOverride",
+                                    {"color": {"r": 0, "g": 0, "b": 0, "a": 0}})
+        try:
+            shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
+                "format": "png", "clip": dict(zip(("x", "y", "width", "height"), box(self, selector)), scale=1)})
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setDefaultBackgroundColorOverride", {})
+        return np.asarray(Image.open(io.BytesIO(base64.b64decode(shot["data"]))).convert("RGBA"))
 
     def set_viewport(self, width, height, ratio=1):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
@@ -161,9 +201,14 @@ class Chromium(Selenium):
 
 class WebKit(Selenium):
     name = "webkit"
-    cannot = {DEVICE_PIXEL_RATIO: "WebKitWebDriver cannot set the device pixel ratio"}
+    cannot = {DEVICE_PIXEL_RATIO: "WebKitWebDriver cannot set the device pixel ratio",
+              FAST_SCREEN: "the MiniBrowser draws at its own pace, with no setting for it",
+              REDUCED_MOTION: "WebKitWebDriver cannot ask for reduced motion",
+              HOST_NAME: "the MiniBrowser resolves names by the system alone",
+              TRANSPARENT: "WebKitWebDriver's screenshots have no alpha",
+              EVERY_PAGE: "WebKitWebDriver runs no script before a page's own"}
 
-    def __init__(self, width, height, webgl):
+    def __init__(self, width, height, webgl, **options):
         self.display = PrivateDisplay()
         self.service = None
         try:
@@ -229,12 +274,19 @@ def wait_for_port(port, process, what, timeout=30):
 
 class Firefox:
     name = "firefox"
-    cannot = {FULL_SCREEN: "Firefox refuses full screen to a page driven over WebDriver BiDi"}
+    cannot = {FULL_SCREEN: "Firefox refuses full screen to a page driven over WebDriver BiDi",
+              TRANSPARENT: "puppeteer takes no screenshot over nothing (omitBackground) through WebDriver BiDi"}
 
-    def __init__(self, width, height, webgl):
+    def __init__(self, width, height, webgl, fast_screen=False, reduced_motion=False, host=None):
         self.display = PrivateDisplay()
         modules = os.environ.get("TOLVAREN_NODE_MODULES", "")
         prefs = {} if webgl else {"webgl.disabled": True}
+        if fast_screen:
+            prefs["layout.frame_rate"] = 144
+        if reduced_motion:
+            prefs["ui.prefersReducedMotion"] = 1
+        if host:
+            prefs["network.dns.forceResolve"] = "127.0.0.1"  # every name, the test's own among them
         self.bridge = None
         try:
             self.bridge = subprocess.Popen(
@@ -285,6 +337,10 @@ class Firefox:
 
     def url(self):
         return self.call("url")
+
+    def every_page(self, script):
+        self.call("everyPage", script)
+
 
     def quit(self):
         try:

@@ -35,6 +35,7 @@ const ops = {
   upload: async (page, selector, path) => (await element(page, selector)).uploadFile(path).then(() => null),
   viewport: (page, w, h, ratio) => page.setViewport({width: w, height: h, deviceScaleFactor: ratio}).then(() => null),
   url: (page) => page.url(),
+  everyPage: (page, script) => page.evaluateOnNewDocument(script).then(() => null),
 };
 
 async function main() {

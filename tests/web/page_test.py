@@ -13,6 +13,7 @@ and WebKit get displays of their own).
 Settings, from the environment:
   TOLVAREN_WEB_SITE   the built site (build-web/site)
   TOLVAREN_SNAPSHOT   the snapshot tool (build-dev/tools/snapshot/snapshot)
+  TOLVAREN_RECORD     the recorder (build-dev/src/record/tolvaren-record)
   and the browsers' own, in tests/support/engines.py and browser.py
 
 Closes with a line per engine, "web page ENGINE: N passed, N failed", then
@@ -43,6 +44,8 @@ from frames import broken_variants, colours, judge, lit, psnr, shifted  # noqa: 
 
 SITE = os.environ["TOLVAREN_WEB_SITE"]
 SNAPSHOT = os.environ["TOLVAREN_SNAPSHOT"]
+RECORD = os.environ["TOLVAREN_RECORD"]
+CONTENT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"  # as the README gives it
 SAMPLE = os.path.join(SITE, "captions.txt")
 OPEN_FAILURE = "\nError opening file :captions.txt"  # as the desktop program prints it
 UTF16_LINE = ("tolvaren-scroller: captions.txt looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
@@ -193,11 +196,16 @@ WITH_THIS_MOMENT = "#copy-from"
 # --- static server has not -------------------------------------------------
 
 class Handler(QuietHandler):
-    """/held/NAME waits until the test lets it go; /streamed/NAME comes
-    without a Content-Length, as a stream whose size is known only at its
-    end. They combine: /held/streamed/NAME."""
+    """Every answer carries the strict content policy that the README gives
+    for hosting the site. /held/NAME waits until the test lets it go;
+    /streamed/NAME comes without a Content-Length, as a stream whose size
+    is known only at its end. They combine: /held/streamed/NAME."""
     released = threading.Event()  # lets held answers go
     answered = threading.Event()  # a held answer has gone, or the page stopped reading it
+
+    def end_headers(self):
+        self.send_header("Content-Security-Policy", CONTENT_POLICY)
+        super().end_headers()
 
     @classmethod
     def hold(cls):
@@ -369,6 +377,16 @@ class PageCases:
         else:
             extra = colours(got) - colours(want)
         self.assertFalse(extra, "colours the desktop does not draw at %s: %s" % (where, sorted(extra)[:8]))
+
+    def other_engine(self, **options):
+        """A browser of this case's engine of its own, started with
+        `options`, ended with the case; skipped where the engine cannot."""
+        try:
+            engine = engines.start(self.kind, *VIEWPORT, **options)
+        except NotImplementedError as e:
+            self.skipTest(str(e))
+        self.addCleanup(engine.quit)
+        return engine
 
     def record_rejections(self):
         """From now on the page keeps its unhandled rejections and errors."""
@@ -566,13 +584,18 @@ class PageCases:
         self.open("?from=%d&pause" % SPECIAL_TICK)
         self.wait_until(lambda: loads(self.engine) >= 1, "the first text")
         self.engine.run(WATCH_WHAT_IS_MADE)
+        # Links, dropped files and typing in turn. Chromium lets a page change
+        # its address at most 200 times in 10 s, and a text that follows a
+        # link takes the link out of the address: a link every fifth text.
         for k in range(300):
             data = b"Text number %d\nof three hundred\n" % k
             before = loads(self.engine)
             if k % 20 == 19:
                 type_into_box(self.engine, data.decode())
-            else:
+            elif k % 5 == 0:
                 self.engine.run("location.hash = arguments[0]", "#c=" + link_code(data))
+            else:
+                drop_file(self.engine, data, "text-%d.txt" % k)
             self.wait_until(lambda: loads(self.engine) > before, "text %d loaded" % k)
         self.assertEqual(self.engine.run("return window.testMade"), {"instances": 0, "contexts": 0, "listeners": 0})
         self.expect_like_desktop(self.frame(), scratch_file("last.txt", data), SPECIAL_TICK)
@@ -690,6 +713,86 @@ class PageCases:
         self.wait_until(lambda: loads(self.engine) >= 1, "the link's text")
         self.expect_like_desktop(self.frame(), served("special.txt"), SPECIAL_TICK)
 
+    def test_a_fast_screen_keeps_the_pace(self):
+        fast = self.other_engine(fast_screen=True)
+        cases = {  # ?rate: ticks a second, or None for one a frame
+            "": 60, "?rate=600": 600, "?rate=frame": None,
+        }
+        for query, want in cases.items():
+            with self.subTest(query or "the default"):
+                fast.get(BASE + "index.html" + query)
+                self.wait_until(lambda: counts(fast)[1] > 10, "frames drawn", engine=fast)
+                ticks, frames = pace(fast)
+                self.assertGreater(frames, 100, "no faster than %.0f frames a second" % frames)
+                if want is None:
+                    self.assertLess(abs(ticks - frames), 2, "%.1f ticks, %.1f frames a second" % (ticks, frames))
+                else:
+                    self.assertLess(abs(ticks - want), max(2, want * 0.03), "%.1f ticks a second" % ticks)
+
+    def test_reduced_motion_starts_held_and_play_starts_it(self):
+        calm = self.other_engine(reduced_motion=True)
+        calm.get(BASE + "index.html")
+        self.wait_until(lambda: loads(calm) >= 1, "the sample", engine=calm)
+        self.assertFalse(playing(calm))
+        self.assertTrue(any("reduced motion" in n for n in notes(calm)), notes(calm))
+        self.wait_until(lambda: counts(calm)[1] > 20, "frames drawn", engine=calm)
+        self.assertEqual(counts(calm)[0], 0)
+        calm.click("#play")
+        self.wait_until(lambda: counts(calm)[0] > 5, "the crawl going", engine=calm)
+
+    def test_the_overlay_is_the_crawl_alone_with_the_recorders_alpha(self):
+        self.needs(engines.TRANSPARENT)
+        self.engine.set_viewport(800, 400)
+        tick_ = 199500  # row 0 half faded: alpha between 0 and 1
+        self.open("?overlay&from=%d&pause" % tick_)
+        self.wait_for_frames()
+        self.assertEqual(canvas_size(self.engine), (800, 400), "the canvas fills the viewport")
+        got = self.engine.transparent_canvas()
+        want = recorder_frame(SAMPLE, tick_, 800, 400)
+        self.assertEqual(got.shape, want.shape)
+        # Alpha c where the letters are, 0 everywhere else: nothing else drawn.
+        got_alpha, want_alpha = (np.repeat(f[..., 3:], 3, axis=2) for f in (got, want))
+        self.assertEqual(judge(got_alpha, want_alpha), [])
+        faded = set(np.unique(want[..., 3]).tolist()) - {0, 255}
+        self.assertTrue(faded, "no faded row at tick %d: the frame tells nothing of alpha" % tick_)
+        self.assertTrue(faded <= set(np.unique(got[..., 3]).tolist()), "the faded row's alpha %s" % sorted(faded))
+        # Straight yellow, not darkened by its alpha.
+        shown = got[got[..., 3] >= 32][:, :3].astype(int)
+        self.assertTrue(np.all(np.abs(shown - [255, 255, 0]) <= 8), np.unique(shown, axis=0)[:5].tolist())
+
+    def test_copy_link_where_there_is_no_clipboard_offers_the_link(self):
+        host = "tolvaren-test.invalid"
+        plain = self.other_engine(host=host)
+        plain.get(BASE.replace("127.0.0.1", host) + "index.html?captions=special.txt")
+        self.wait_until(lambda: loads(plain) >= 1, "the text", engine=plain)
+        self.assertFalse(plain.run("return isSecureContext"))
+        plain.click(COPY_LINK_BUTTON)
+        self.wait_until(lambda: not plain.run("return document.getElementById('link-box').hidden"),
+                        "the link offered", engine=plain)
+        link, focused, selected = plain.run(
+            "const f = document.getElementById('link');"
+            "return [f.value, document.activeElement === f, f.selectionEnd - f.selectionStart === f.value.length]")
+        self.assertTrue(focused and selected, "the link is not selected to copy")
+        code = link.split("#c=", 1)[1]
+        self.assertEqual(zlib.decompress(base64.urlsafe_b64decode(code + "=" * (-len(code) % 4)), -15), SPECIAL_BYTES)
+        self.assertTrue(any("copy by hand" in n for n in notes(plain)))
+
+    def test_the_page_runs_under_the_strict_content_policy(self):
+        with open(os.path.join(SITE, "index.html")) as f:
+            page = f.read()
+        self.assertNotRegex(page, r"<style|\sstyle=|<script(?![^>]*\ssrc=)", "inline style or script in the page")
+        self.needs(engines.EVERY_PAGE)
+        self.engine.every_page("window.testViolations = [];"
+                               "document.addEventListener('securitypolicyviolation',"
+                               "  (e) => testViolations.push(e.violatedDirective + ' ' + e.blockedURI));")
+        self.open("?from=18000&pause")
+        self.expect_like_desktop(self.frame(), SAMPLE, 18000)
+        # Save video's code too, loaded when it is opened.
+        self.engine.click("#save-video")
+        self.wait_until(lambda: self.engine.run("return document.getElementById('save-video-panel').childElementCount"),
+                        "the Save video panel")
+        self.assertEqual(self.engine.run("return window.testViolations"), [])
+
     # --- bad input -----------------------------------------------------------
 
     def test_a_from_that_is_no_whole_number_starts_at_zero(self):
@@ -762,6 +865,18 @@ class PageCases:
             browser.quit()
 
 
+@functools.lru_cache(maxsize=None)
+def recorder_frame(captions, tick, width, height):
+    """The recorder's --transparent picture of `tick`, RGBA."""
+    with tempfile.TemporaryDirectory() as out:
+        done = subprocess.run([RECORD, "--captions", captions, "--size", "%dx%d" % (width, height),
+                               "--from", str(tick), "--to", str(tick), "--transparent",
+                               "-o", os.path.join(out, "sequence", "f%06d.png")], capture_output=True, text=True)
+        if done.returncode != 0:
+            raise RuntimeError("the recorder failed: " + done.stderr)
+        return np.asarray(Image.open(os.path.join(out, "sequence", "f000000.png")).convert("RGBA"))
+
+
 def scratch_file(name, data):
     """A file of the test's own, outside the served site."""
     path = os.path.join(SCRATCH, name)
@@ -813,7 +928,8 @@ def run_in(kind):
     faults = ["%s (%s)" % (name, known[name]) for name in sorted(known)]
     # A failed set-up runs no test but fails one.
     passed = max(result.testsRun - len(failed) - len(skipped) - len(result.expectedFailures), 0)
-    return ["web page %s: %d passed, %d failed" % (kind, passed, len(failed)),
+    return ["web page %s: %d passed, %d failed%s" % (kind, passed, len(failed),
+                                                       ", %d skipped" % len(skipped) if skipped else ""),
             "web page %s skipped %d: %s" % (kind, len(skipped), "; ".join(skipped) or "none"),
             "web page %s known faults %d: %s" % (kind, len(faults), "; ".join(faults) or "none")], len(failed)
 
