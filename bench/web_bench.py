@@ -29,6 +29,7 @@ import time
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "support"))
 from browser import serve, start_browser  # noqa: E402
+import engines  # noqa: E402
 
 SITE = os.path.abspath(os.environ["TOLVAREN_WEB_SITE"])
 PROGRAM = os.path.abspath(os.environ["TOLVAREN_PROGRAM"])
@@ -36,7 +37,7 @@ SMOKE = "--smoke" in sys.argv[1:]
 LOADS = 1 if SMOKE else 7          # page loads for the first-frame median
 SECONDS = 0.5 if SMOKE else 4.0    # of frames counted per figure
 ROWS = (3, 40, 200)
-PAGE_FILES = ("index.html", "page.css", "page.js", "tolvaren-scroller.js")
+PAGE_FILES = ("index.html", "page.css", "page.js", "favicon.svg", "tolvaren-scroller.js", "tolvaren-scroller-wasm.js")
 
 # The rows the C++ benchmarks draw too.
 from sample_rows import sample_rows_text as captions  # noqa: E402
@@ -105,8 +106,8 @@ def page_fps(driver, base, rows):
 
 
 def pace(base):
-    print("\n| screen | ?rate | ticks a second | frames a second |\n|---|---|---|---|")
-    for uncapped, screen in ((False, "60 Hz (the browser's own)"), (True, "uncapped (a fast screen)")):
+    print("\n| browser and screen | ?rate | ticks a second | frames a second |\n|---|---|---|---|")
+    for uncapped, screen in ((False, "Chromium, 60 Hz (its own)"), (True, "Chromium, uncapped (a fast screen)")):
         driver = browser(uncapped)
         try:
             for query in ("", "?rate=frame"):
@@ -114,6 +115,25 @@ def pace(base):
                 print("| %s | %s | %.1f | %.1f |" % (screen, query[6:] or "60 (default)", ticks, frames))
         finally:
             driver.quit()
+    # A 144 Hz screen: Firefox draws at the rate it is told, where its
+    # driver's packages are installed (scripts/web-test-packages.sh).
+    if not os.environ.get("TOLVAREN_NODE_MODULES"):
+        print("| Firefox, 144 Hz | | not measured: no TOLVAREN_NODE_MODULES | |")
+        return
+    firefox = engines.start("firefox", 1000, 800, fast_screen=True)
+    try:
+        for query in ("", "?rate=frame"):
+            firefox.get(base + "index.html" + query)
+            time.sleep(0.5)
+            ticks, frames = firefox.run("""
+                return new Promise((done) => {
+                  const t = window.tolvaren, t0 = t.ticks(), f0 = t.frames(), m0 = performance.now();
+                  setTimeout(() => { const s = (performance.now() - m0) / 1000;
+                                     done([(t.ticks() - t0) / s, (t.frames() - f0) / s]); }, arguments[0] * 1000);
+                })""", SECONDS)
+            print("| Firefox, 144 Hz (layout.frame_rate) | %s | %.1f | %.1f |" % (query[6:] or "60 (default)", ticks, frames))
+    finally:
+        firefox.quit()
 
 
 def desktop_fps(folder):
