@@ -459,4 +459,5 @@ if __name__ == "__main__":
     failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
     # A failed set-up runs no test but fails one.
     print("web video: %d passed, %d failed" % (max(result.testsRun - failed, 0), failed))
+    print("web video in Firefox and WebKit: not run (these tests drive Chromium alone)")
     sys.exit(1 if failed else 0)
