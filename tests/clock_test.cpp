@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <utility>
 
 #include "crawl/clock.h"
 
@@ -45,6 +46,16 @@ TEST(Clock, FirstTickStepsFromTheStart) {
     EXPECT_EQ(start.position, kStartPosition);
     EXPECT_EQ(start.restartTimer, kTimerStart);
     EXPECT_EQ(crawlStateAfter(1).position, state.position);
+}
+
+// A count beyond the first cycle leaves the same state as its place in it;
+// from the first restart on the run repeats with tick 1, not tick 0.
+TEST(Clock, CountsBeyondTheFirstCycleComeBackIntoIt) {
+    const std::uint64_t k = kCycleTicks;
+    const std::pair<std::uint64_t, std::uint64_t> cases[] = {
+        {0, 0}, {1, 1}, {k, k}, {k + 1, 1}, {k + 2, 2}, {2 * k, k}, {2 * k + 5, 5}, {UINT64_MAX, 1 + (UINT64_MAX - 1) % k},
+    };
+    for (const auto& [ticks, within] : cases) EXPECT_EQ(tickInCycle(ticks), within) << ticks;
 }
 
 TEST(Clock, CycleLandmarks) {

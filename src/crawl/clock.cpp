@@ -13,8 +13,12 @@ void advanceCrawl(CrawlState& state) {
     state.position = static_cast<float>(static_cast<double>(state.position) - kPositionStep);
 }
 
+std::uint64_t tickInCycle(std::uint64_t ticks) {
+    return ticks > kCycleTicks ? 1 + (ticks - 1) % kCycleTicks : ticks;
+}
+
 CrawlState crawlStateAfter(std::uint64_t ticks) {
-    if (ticks > kCycleTicks) ticks = 1 + (ticks - 1) % kCycleTicks;
+    ticks = tickInCycle(ticks);
     CrawlState state = {kStartPosition, kTimerStart};
     for (; ticks > 0; --ticks) advanceCrawl(state);
     return state;

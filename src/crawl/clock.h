@@ -37,6 +37,11 @@ extern CrawlState crawlState;  // the program's crawl, {kStartPosition, kTimerSt
 // timer has run out, then move the plane one step further away.
 void advanceCrawl(CrawlState& state);
 
+// The count of ticks within the first cycle that leaves the same state as
+// `ticks`: `ticks` itself up to kCycleTicks, beyond it 1 + (ticks - 1) mod
+// kCycleTicks.
+std::uint64_t tickInCycle(std::uint64_t ticks);
+
 // The state after `ticks` ticks from the start, however many: the count is
 // brought into the first cycle, so at most kCycleTicks ticks are run.
 CrawlState crawlStateAfter(std::uint64_t ticks);

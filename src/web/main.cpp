@@ -80,12 +80,6 @@ std::uint64_t ticksFromDigits(const char* digits) {
     return fits ? value : kCycleTicks + remainder;
 }
 
-// The same tick within the first cycle: after n + kCycleTicks ticks the
-// crawl is as after n, for n >= 1.
-std::uint64_t tickInCycle(std::uint64_t ticks) {
-    return ticks > kCycleTicks ? 1 + (ticks - 1) % kCycleTicks : ticks;
-}
-
 Options readOptions(int argc, char** argv) {
     Options options;
     constexpr const char kFrom[] = "--from=";
