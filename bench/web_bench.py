@@ -30,6 +30,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "support"))
 from browser import serve, start_browser  # noqa: E402
 import engines  # noqa: E402
+import page_pace  # noqa: E402
 
 SITE = os.path.abspath(os.environ["TOLVAREN_WEB_SITE"])
 PROGRAM = os.path.abspath(os.environ["TOLVAREN_PROGRAM"])
@@ -86,19 +87,14 @@ def first_frame(base):
 def page_rates(driver, address):
     """Ticks and frames a second of the page at `address`."""
     driver.get(address)
-    count = lambda: driver.execute_script(
-        "return [window.tolvaren.ticks(), window.tolvaren.frames(), performance.now()]")
+    frames = lambda: driver.execute_script("return window.tolvaren.frames()")
     deadline = time.monotonic() + 20
-    while count()[1] < 5:
+    while frames() < 5:
         if time.monotonic() > deadline:
             raise RuntimeError("the page drew no frame")
         time.sleep(0.05)
     time.sleep(0.5)
-    t0, f0, ms0 = count()
-    time.sleep(SECONDS)
-    t1, f1, ms1 = count()
-    seconds = (ms1 - ms0) / 1000
-    return (t1 - t0) / seconds, (f1 - f0) / seconds
+    return tuple(page_pace.pace(driver.execute_script, SECONDS))
 
 
 def page_fps(driver, base, rows):
@@ -125,12 +121,7 @@ def pace(base):
         for query in ("", "?rate=frame"):
             firefox.get(base + "index.html" + query)
             time.sleep(0.5)
-            ticks, frames = firefox.run("""
-                return new Promise((done) => {
-                  const t = window.tolvaren, t0 = t.ticks(), f0 = t.frames(), m0 = performance.now();
-                  setTimeout(() => { const s = (performance.now() - m0) / 1000;
-                                     done([(t.ticks() - t0) / s, (t.frames() - f0) / s]); }, arguments[0] * 1000);
-                })""", SECONDS)
+            ticks, frames = page_pace.pace(firefox.run, SECONDS)
             print("| Firefox, 144 Hz (layout.frame_rate) | %s | %.1f | %.1f |" % (query[6:] or "60 (default)", ticks, frames))
     finally:
         firefox.quit()

@@ -39,6 +39,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import engines  # noqa: E402
+import page_pace  # noqa: E402
 from browser import QuietHandler, serve  # noqa: E402
 from frames import broken_variants, colours, judge, lit, psnr, shifted  # noqa: E402
 
@@ -139,14 +140,7 @@ def choose_speed(engine, speed):
 
 def pace(engine, seconds=2.0):
     """[ticks, frames] a second over `seconds` of the page's own clock."""
-    return engine.run("""
-        return new Promise((done) => {
-          const t = window.tolvaren, t0 = t.ticks(), f0 = t.frames(), m0 = performance.now();
-          setTimeout(() => {
-            const s = (performance.now() - m0) / 1000;
-            done([(t.ticks() - t0) / s, (t.frames() - f0) / s]);
-          }, arguments[0] * 1000);
-        })""", seconds)
+    return page_pace.pace(engine.run, seconds)
 
 
 # Counts, from when it is run, what a page makes anew: WebAssembly
