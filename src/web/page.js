@@ -51,6 +51,15 @@
   let endTick = 0;        // the tick from which nothing of the text lights
   let loads = 0;          // texts loaded into the program
 
+  function fromBase64(text) {
+    return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  }
+
+  // A text of the page's own is crawling: the address no longer tells what.
+  function forgetLink() {
+    if (location.hash) history.replaceState(null, '', location.pathname + location.search);
+  }
+
   // --- The output pane -------------------------------------------------------
 
   // Each run (one text loaded) starts the pane afresh; it shows only when it
@@ -123,7 +132,7 @@
   const started = !webgl ? Promise.reject(new Error('this browser has no WebGL, so the crawl cannot be shown')) :
     createTolvarenScroller({
       canvas: element('canvas'),
-      wasmBinary: Uint8Array.from(atob(window.tolvarenWasm), (c) => c.charCodeAt(0)),
+      wasmBinary: fromBase64(window.tolvarenWasm),
       arguments: startArguments(startNotes),
       preRun: [(module) => module.FS.init(null, programByte, programByte)],
       onExit: (status) => {
@@ -174,15 +183,12 @@
     }
     if (id !== asked || ended) return;
     if (tick === null) tick = program._tolvarenStartTick();
-    if (failure !== null) {
-      notes.push(`${failure.message}: no crawl.`);
-      load(new Uint8Array(0), tick, notes);
-      text = null;
-      if (fill) fillBox(new Uint8Array(0));
-      return;
-    }
-    load(bytes, tick, notes);
-    if (fill) fillBox(bytes === null ? new Uint8Array(0) : bytes);
+    // A text refused on the way crawls as an empty one, with no open-failure
+    // message of the program's, and gives no link.
+    if (failure !== null) notes.push(`${failure.message}: no crawl.`);
+    load(failure !== null ? new Uint8Array(0) : bytes, tick, notes);
+    if (failure !== null) text = null;
+    if (fill) fillBox(text === null ? new Uint8Array(0) : text);
   }
 
   // --- The text box ------------------------------------------------------------
@@ -212,8 +218,7 @@
     boxNote.hidden = true;
     clearTimeout(typing);
     typing = setTimeout(() => {
-      // The address no longer tells what crawls.
-      if (location.hash) history.replaceState(null, '', location.pathname + location.search);
+      forgetLink();
       const bytes = new TextEncoder().encode(box.value);
       request(async () => bytes, {tick: -1, fill: false});
     }, kTypingPause);
@@ -287,8 +292,7 @@
 
   function fromBase64url(code) {
     if (!/^[A-Za-z0-9_-]*$/.test(code) || code.length % 4 === 1) throw new SyntaxError('not base64url');
-    const binary = atob(code.replace(/-/g, '+').replace(/_/g, '/'));
-    return Uint8Array.from(binary, (c) => c.charCodeAt(0));
+    return fromBase64(code.replace(/-/g, '+').replace(/_/g, '/'));
   }
 
   async function deflated(bytes) {
@@ -336,8 +340,7 @@
       const bytes = new Uint8Array(await file.arrayBuffer().catch((e) => {
         throw new Error(`${file.name} could not be read: ${e.message}`);
       }));
-      // The address no longer tells what crawls.
-      if (location.hash) history.replaceState(null, '', location.pathname + location.search);
+      forgetLink();
       return bytes;
     });
   }
