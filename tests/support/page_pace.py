@@ -19,3 +19,43 @@ def pace(run, seconds):
     page and awaits the promise it returns (an engine's run, or a Selenium
     driver's execute_script)."""
     return run(_PACE, seconds)
+
+
+# A screen of the test's own, at any refresh rate, whatever the machine can
+# draw: run before the page's own scripts, it takes the page's animation
+# frames and its clock (performance.now) from the browser, and gives them
+# only when window.testScreen.frames(N, HZ) is called, each frame 1/HZ of a
+# second of the page's time after the one before. The page draws each one
+# as it would on such a screen; nothing of the page knows the difference.
+OWN_SCREEN = """
+    (() => {
+      let now = performance.now();
+      let waiting = new Map(), next = 1;
+      performance.now = () => now;
+      window.requestAnimationFrame = (callback) => { waiting.set(next, callback); return next++; };
+      window.cancelAnimationFrame = (id) => { waiting.delete(id); };
+      window.testScreen = {
+        // N frames at HZ, each given to what asked for it before it; then
+        // the page's [ticks done, frames drawn].
+        frames: (count, hz) => new Promise((done) => {
+          const frame = () => {
+            now += 1000 / hz;
+            const due = waiting;
+            waiting = new Map();
+            for (const callback of due.values()) callback(now);
+            if (--count > 0) setTimeout(frame, 0);
+            else done([window.tolvaren.ticks(), window.tolvaren.frames()]);
+          };
+          setTimeout(frame, 0);
+        }),
+      };
+    })();"""
+
+
+def own_screen_pace(run, hz, frames):
+    """[ticks, frames] a second of the page's time over `frames` frames of a
+    screen at `hz` (OWN_SCREEN, run before the page's scripts)."""
+    ticks0, frames0 = run("return window.testScreen.frames(1, arguments[0])", hz)
+    ticks1, frames1 = run("return window.testScreen.frames(arguments[0], arguments[1])", frames, hz)
+    seconds = frames / hz
+    return [(ticks1 - ticks0) / seconds, (frames1 - frames0) / seconds]

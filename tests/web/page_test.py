@@ -708,20 +708,25 @@ class PageCases:
         self.expect_like_desktop(self.frame(), served("special.txt"), SPECIAL_TICK)
 
     def test_a_fast_screen_keeps_the_pace(self):
-        fast = self.other_engine(fast_screen=True)
-        cases = {  # ?rate: ticks a second, or None for one a frame
-            "": 60, "?rate=600": 600, "?rate=frame": None,
+        # The screen is the test's own (page_pace.OWN_SCREEN): its frames come
+        # at 144 or 360 a second of the page's time, however fast this
+        # machine draws them.
+        self.needs(engines.EVERY_PAGE)
+        fast = self.other_engine()
+        fast.every_page(page_pace.OWN_SCREEN)
+        cases = {  # (?rate, frames a second): ticks a second, or None for one a frame
+            ("", 144): 60, ("", 360): 60, ("?rate=600", 144): 600, ("?rate=frame", 144): None,
         }
-        for query, want in cases.items():
-            with self.subTest(query or "the default"):
+        for (query, hz), want in cases.items():
+            with self.subTest("%s at %d Hz" % (query or "the default", hz)):
                 fast.get(BASE + "index.html" + query)
-                self.wait_until(lambda: counts(fast)[1] > 10, "frames drawn", engine=fast)
-                ticks, frames = pace(fast)
-                self.assertGreater(frames, 100, "no faster than %.0f frames a second" % frames)
+                self.wait_until(lambda: loads(fast) >= 1, "the sample", engine=fast)
+                ticks, frames = page_pace.own_screen_pace(fast.run, hz, 2 * hz)
+                self.assertEqual(frames, hz, "a frame drawn for each of the screen's")
                 if want is None:
-                    self.assertLess(abs(ticks - frames), 2, "%.1f ticks, %.1f frames a second" % (ticks, frames))
+                    self.assertEqual(ticks, frames)
                 else:
-                    self.assertLess(abs(ticks - want), max(2, want * 0.03), "%.1f ticks a second" % ticks)
+                    self.assertLessEqual(abs(ticks - want), 1, "%.1f ticks a second" % ticks)
 
     def test_reduced_motion_starts_held_and_play_starts_it(self):
         calm = self.other_engine(reduced_motion=True)
