@@ -18,8 +18,12 @@ cd "$(dirname "$0")/.."
 . scripts/lib/stage.sh
 
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+TOLVAREN_CASE_TIMES=$(mktemp)
+export TOLVAREN_CASE_TIMES
+trap 'rm -f "$log" "$TOLVAREN_CASE_TIMES"' EXIT
 failed_stages=()
+stage_times=()
+run_start=$SECONDS
 
 # stage NAME COMMAND...: one stage, its output shown and kept for the tally.
 stage() {
@@ -27,7 +31,7 @@ stage() {
   echo "==== $name"
   "$@" 2>&1 | tee -a "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || failed_stages+=("$name")
-  echo "==== $name: $((SECONDS - start)) s"
+  stage_times+=("$name $((SECONDS - start))")
 }
 
 # Each runs in the pipe's own subshell: its checks are its own.
@@ -56,6 +60,10 @@ stage "web" scripts/test-web.sh
 stage "notices" scripts/test-notices.sh
 stage "reproducible" scripts/test-reproducible.sh
 
+echo "==== where the time went"
+printf '%s s\n' "${stage_times[@]}" | sed 's/ \([0-9]* s\)$/: \1/' | paste -sd, - | sed 's/,/, /g'
+echo "the whole run: $((SECONDS - run_start)) s; its slowest checks and cases:"
+slowest "$TOLVAREN_CASE_TIMES" 20
 tally "$log"
 if [ ${#failed_stages[@]} -gt 0 ]; then
   printf 'stages failed: %s\n' "$(IFS=,; echo "${failed_stages[*]}" | sed 's/,/, /g')"

@@ -10,9 +10,13 @@
 #                               its output in LOG: each test it ran counts,
 #                               and a run of no test fails
 #   fail NAME                   a check that failed on its own terms
-#   checks_done                 "STAGE: N passed, N failed[, N skipped]",
+#   checks_done                 "STAGE: N passed, N failed[, N skipped] in N s",
 #                               then exits, non-zero when anything failed
 #   tally LOG                   those lines and ctest's, added up (scripts/test.sh)
+#   slowest FILE N              the N slowest lines of a case times file
+# Where $TOLVAREN_CASE_TIMES names a file (scripts/test.sh sets it), every
+# check and every test case a test run reports is added to it as a line:
+# seconds, a tab, the stage, a tab, the check's or the case's name.
 # For every script:
 #   quiet LOG COMMAND...        COMMAND's output in LOG, shown only when it fails
 #   windows_jobs                jobs for the Windows build and its runs under Wine
@@ -40,11 +44,43 @@ quiet() {
   return 1
 }
 
-stage_begin() { stage_name=$1; }
+stage_begin() { stage_name=$1; stage_start=$SECONDS; }
 fail() { stage_failed=$((stage_failed + 1)); echo "$stage_name: FAILED: $1" >&2; }
 check() {
-  local name=$1; shift
-  if "$@"; then stage_passed=$((stage_passed + 1)); echo "$stage_name: ok: $name"; else fail "$name"; fi
+  local name=$1 started=$EPOCHREALTIME status=0; shift
+  "$@" || status=$?
+  case_time "$started" "$name"
+  if [ "$status" -eq 0 ]; then stage_passed=$((stage_passed + 1)); echo "$stage_name: ok: $name"; else fail "$name"; fi
+  return "$status"
+}
+
+# case_time STARTED NAME: NAME took from STARTED ($EPOCHREALTIME) until now.
+case_time() {
+  [ -n "${TOLVAREN_CASE_TIMES-}" ] || return 0
+  local now=$EPOCHREALTIME
+  awk -v s="$1" -v e="$now" -v where="$stage_name" -v name="$2" \
+    'BEGIN { printf "%.2f\t%s\t%s\n", e - s, where, name }' >>"$TOLVAREN_CASE_TIMES"
+}
+
+# case_times LOG: the seconds of each case in a run's log, to the times
+# file: ctest's "Test #N: NAME .... Passed 1.23 sec" and GoogleTest's
+# "[       OK ] NAME (12 ms)".
+case_times() {
+  [ -n "${TOLVAREN_CASE_TIMES-}" ] || return 0
+  awk -v where="$stage_name" -F '\t' '
+    match($0, /Test +#[0-9]+: /) {
+      rest = substr($0, RSTART + RLENGTH)
+      if (match(rest, / \.+ *\**[A-Za-z ]*[A-Za-z] +[0-9.]+ sec$/)) {
+        name = substr(rest, 1, RSTART - 1); sub(/  # GetParam\(\) = .*/, "", name); n = split(rest, f, " ")
+        printf "%.2f\t%s\t%s\n", f[n - 1], where, name
+      }
+      next
+    }
+    match($0, /^\[ +(OK|FAILED) +\] .* \([0-9]+ ms\)$/) {
+      n = split($0, f, " "); name = $0
+      sub(/^\[ +(OK|FAILED) +\] /, "", name); sub(/ \([0-9]+ ms\)$/, "", name)
+      sub(/^\(/, "", f[n - 1]); printf "%.2f\t%s\t%s\n", f[n - 1] / 1000, where, name
+    }' "$1" >>"$TOLVAREN_CASE_TIMES"
 }
 require() { check "$@" || checks_done; }
 
@@ -63,6 +99,7 @@ tests() {
   local name=$1 log=$2 status=0 counts total failed skipped; shift 2
   mkdir -p "$(dirname "$log")"
   "$@" >"$log" 2>&1 || status=$?
+  case_times "$log"
   counts=$(run_counts "$log")
   read -r total failed skipped <<<"${counts:-0 0 0}"
   stage_passed=$((stage_passed + total - failed - skipped))
@@ -85,7 +122,7 @@ tests() {
 skipped_note() { [ "$1" -eq 0 ] || echo ", $1 skipped"; }
 
 checks_done() {
-  echo "$stage_name: $stage_passed passed, $stage_failed failed$(skipped_note "$stage_skipped")"
+  echo "$stage_name: $stage_passed passed, $stage_failed failed$(skipped_note "$stage_skipped") in $((SECONDS - ${stage_start:-0})) s"
   [ "$stage_failed" -eq 0 ]
   exit
 }
@@ -95,13 +132,19 @@ checks_done() {
 # come, with ctest's list of the skipped ones, "(Skipped)" at each end. A
 # failed step's log is shown indented, so nothing in it counts twice.
 tally() {
-  awk '/^[a-z ]+: [0-9]+ passed, [0-9]+ failed(, [0-9]+ skipped)?$/ {
-         sub(/^[a-z ]+: /, ""); split($0, n, /[^0-9]+/)
+  awk '/^[a-z ]+: [0-9]+ passed, [0-9]+ failed(, [0-9]+ skipped)?( in [0-9]+ s)?$/ {
+         sub(/^[a-z ]+: /, ""); sub(/ in [0-9]+ s$/, ""); split($0, n, /[^0-9]+/)
          passed += n[1]; failed += n[2]; skipped += n[3]
        }
        /^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+$/ { passed += $NF - $4; failed += $4 }
        /^\t.* \(Skipped\)$/ { passed--; skipped++ }
        END { printf "tests: %d passed, %d failed, %d skipped\n", passed, failed, skipped }' "$1"
+}
+
+# slowest FILE N: the N slowest of a case times file, slowest first.
+slowest() {
+  sort -t "$(printf '\t')" -k1,1 -rn "$1" | head -n "$2" |
+    awk -F '\t' '{ printf "%8.1f s  %s: %s\n", $1, $2, $3 }'
 }
 
 # The cores this process may use (taskset narrows them), at most 8.

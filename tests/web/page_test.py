@@ -38,6 +38,7 @@ from PIL import Image
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import case_times  # noqa: E402
 import engines  # noqa: E402
 import page_pace  # noqa: E402
 from browser import QuietHandler, serve  # noqa: E402
@@ -919,7 +920,7 @@ def run_in(kind):
     members = {"kind": kind}
     members.update({name: unittest.expectedFailure(getattr(PageCases, name)) for name in known})
     case = type("PageIn" + kind.capitalize(), (PageCases, unittest.TestCase), members)
-    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(case))
+    result = case_times.runner("web page " + kind).run(unittest.defaultTestLoader.loadTestsFromTestCase(case))
     # A test with failed subtests is listed once per subtest: count the test once.
     failed = {getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors}
     failed |= {test.id() for test in result.unexpectedSuccesses}

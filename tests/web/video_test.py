@@ -39,6 +39,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import case_times  # noqa: E402
 from browser import serve, start_browser  # noqa: E402
 sys.path.insert(0, HERE)
 from frames import psnr  # noqa: E402
@@ -454,7 +455,7 @@ def found(a, b, reach=1):
 
 
 if __name__ == "__main__":
-    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(Video))
+    result = case_times.runner("web video").run(unittest.defaultTestLoader.loadTestsFromTestCase(Video))
     # A test with failed subtests is listed once per subtest: count the test once.
     failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
     # A failed set-up runs no test but fails one.
