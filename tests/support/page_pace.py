@@ -35,19 +35,17 @@ OWN_SCREEN = """
       window.requestAnimationFrame = (callback) => { waiting.set(next, callback); return next++; };
       window.cancelAnimationFrame = (id) => { waiting.delete(id); };
       window.testScreen = {
-        // N frames at HZ, each given to what asked for it before it; then
-        // the page's [ticks done, frames drawn].
-        frames: (count, hz) => new Promise((done) => {
-          const frame = () => {
+        // N frames at HZ, each given to what asked for it before it, one
+        // after another at once; then the page's [ticks done, frames drawn].
+        frames: (count, hz) => {
+          for (; count > 0; --count) {
             now += 1000 / hz;
             const due = waiting;
             waiting = new Map();
             for (const callback of due.values()) callback(now);
-            if (--count > 0) setTimeout(frame, 0);
-            else done([window.tolvaren.ticks(), window.tolvaren.frames()]);
-          };
-          setTimeout(frame, 0);
-        }),
+          }
+          return [window.tolvaren.ticks(), window.tolvaren.frames()];
+        },
       };
     })();"""
 

@@ -722,7 +722,7 @@ class PageCases:
             with self.subTest("%s at %d Hz" % (query or "the default", hz)):
                 fast.get(BASE + "index.html" + query)
                 self.wait_until(lambda: loads(fast) >= 1, "the sample", engine=fast)
-                ticks, frames = page_pace.own_screen_pace(fast.run, hz, 2 * hz)
+                ticks, frames = page_pace.own_screen_pace(fast.run, hz, hz)
                 self.assertEqual(frames, hz, "a frame drawn for each of the screen's")
                 if want is None:
                     self.assertEqual(ticks, frames)
