@@ -20,7 +20,7 @@ if [ "${1:-}" = "--" ]; then shift; fi
 extra=("$@")
 
 stage_begin benchmarks
-require "the developers' build" quiet build-dev/logs/build.log scripts/build.sh dev
+require "the developers' build" quiet build-dev/logs/bench-build.log scripts/build.sh dev
 bench=build-dev/bench
 results=$bench/results
 mkdir -p "$results"

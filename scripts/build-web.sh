@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh web
 command -v npm >/dev/null || scripts/deps.sh web-npm
 . scripts/web-env.sh
+. scripts/lib/lock.sh
+lock_folder build-web
 
 freeglut_source=$(scripts/freeglut-source.sh)
 # Save video's npm packages (its bundler and the muxer it bundles), as the

@@ -16,7 +16,8 @@ jobs=$(windows_jobs)
 toolchain=$root/cmake/toolchains/mingw-w64-x86_64.cmake
 freeglut_prefix=$out/freeglut            # headers, static library, CMake package
 freeglut_build=$out/freeglut-build       # freeglut cross-built
-mkdir -p "$out"
+. scripts/lib/lock.sh
+lock_folder "$out"
 
 # freeglut from Debian's own source package (fetched once, shared with the
 # web build), cross-built once.

@@ -20,5 +20,8 @@ case "$preset" in
   *) echo "build.sh: no preset '$preset'" >&2; exit 2 ;;
 esac
 scripts/deps.sh "${needs[@]}"
+. scripts/lib/lock.sh
+# Each preset builds into build-PRESET/ (CMakePresets.json), the default into build/.
+if [ "$preset" = default ]; then lock_folder build; else lock_folder "build-$preset"; fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j"$(nproc)"

@@ -50,6 +50,15 @@ for purpose in "$@"; do
   done
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+# One of us installs at a time; the one that waited installs what is still missing.
+exec {lock}>>"${TMPDIR:-/tmp}/tolvaren-deps-$(id -u).lock"
+flock "$lock"
+left=()
+for p in "${missing[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || left+=("$p")
+done
+missing=("${left[@]}")
+[ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
 # sudo resets the environment: the front end is set inside it. apt's and

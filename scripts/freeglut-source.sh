@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cache=$PWD/build-freeglut
 source_dir=$cache/source
+. scripts/lib/lock.sh
+lock_folder "$cache"
 if [ -f "$source_dir/src/fg_stroke_roman.c" ]; then
   echo "$source_dir"
   exit 0

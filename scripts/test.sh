@@ -9,32 +9,39 @@
 #   real program run under Wine; the web build: its unit tests under node
 #   and its page in headless Chromium; the notices each artefact owes; and
 #   the release built in two folders, byte for byte the same.
-# Every stage runs, also after one has failed. The last lines tally the
-# tests of all stages and name the stages that failed; the status is
-# non-zero when any did.
+# Every stage runs, also after one has failed; on two cores or more, in two
+# lanes side by side, each stage's output shown whole when it ends. The last
+# lines say where the time went (each stage, the slowest checks and cases),
+# tally the tests of all stages and name the stages that failed; the status
+# is non-zero when any did.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/utf8-locale.sh
 . scripts/lib/stage.sh
 
 log=$(mktemp)
-TOLVAREN_CASE_TIMES=$(mktemp)
+stage_dir=$(mktemp -d)
+TOLVAREN_CASE_TIMES=$stage_dir/case-times
 export TOLVAREN_CASE_TIMES
-trap 'rm -f "$log" "$TOLVAREN_CASE_TIMES"' EXIT
-failed_stages=()
-stage_times=()
+trap 'rm -rf "$log" "$stage_dir"' EXIT
 run_start=$SECONDS
 
-# stage NAME COMMAND...: one stage, its output shown and kept for the tally.
+# What every stage needs, installed first and once: two stages side by side
+# must not both run apt.
+scripts/deps.sh build test sanitize fuzz bench tools package windows record release freeglut-source \
+  web web-test video-test || exit
+
+# stage NAME COMMAND...: one stage, its output kept and shown whole once it
+# ends (a stage beside it never cuts into it), and in the log for the tally.
 stage() {
-  local name=$1 start=$SECONDS; shift
-  echo "==== $name"
-  "$@" 2>&1 | tee -a "$log"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || failed_stages+=("$name")
-  stage_times+=("$name $((SECONDS - start))")
+  local name=$1 start=$SECONDS status=0; shift
+  echo "---- $name begins"
+  ("$@") >"$stage_dir/$name.out" 2>&1 || status=$?
+  echo "$status $((SECONDS - start))" >"$stage_dir/$name.end"
+  flock "$stage_dir" bash -c '{ printf "==== %s\n" "$1"; cat "$2"; } | tee -a "$3"' _ "$name" "$stage_dir/$name.out" "$log"
 }
 
-# Each runs in the pipe's own subshell: its checks are its own.
+# Each runs in a shell of its own: its checks are its own.
 suite() {
   stage_begin suite
   require "the developers' build" quiet build-dev/logs/build.log scripts/build.sh dev
@@ -49,20 +56,46 @@ fuzz() {
   checks_done
 }
 
-stage "suite" suite
-stage "sanitizers" scripts/test-sanitize.sh
-stage "fuzzer" fuzz
-stage "benchmarks" scripts/bench.sh --smoke
-stage "user paths" scripts/test-user-paths.sh
-stage "package" scripts/test-package.sh
-stage "windows" scripts/test-windows.sh
-stage "web" scripts/test-web.sh
-stage "notices" scripts/test-notices.sh
-stage "reproducible" scripts/test-reproducible.sh
+# The stages in two lanes, side by side where there are two cores or more
+# (one after the other on one): the suite first, whose build the web, the
+# benchmarks and the Windows stage use; the sanitizers' and the fuzzer's
+# builds of their own beside it, then what shares the package's, the
+# Windows and the web builds, in an order that leaves none of them waiting
+# long for another's (scripts/lib/lock.sh keeps two builds of one folder
+# apart).
+lane_one() {
+  stage "suite" suite
+  stage "web" scripts/test-web.sh
+  stage "benchmarks" scripts/bench.sh --smoke
+}
+lane_two() {
+  stage "sanitizers" scripts/test-sanitize.sh
+  stage "fuzzer" fuzz
+  stage "user paths" scripts/test-user-paths.sh
+  stage "package" scripts/test-package.sh
+  stage "windows" scripts/test-windows.sh
+  stage "notices" scripts/test-notices.sh
+  stage "reproducible" scripts/test-reproducible.sh
+}
+if [ "$(nproc)" -ge 2 ]; then
+  lane_one &
+  lane_two &
+  wait
+else
+  lane_one
+  lane_two
+fi
 
 echo "==== where the time went"
-printf '%s s\n' "${stage_times[@]}" | sed 's/ \([0-9]* s\)$/: \1/' | paste -sd, - | sed 's/,/, /g'
-echo "the whole run: $((SECONDS - run_start)) s; its slowest checks and cases:"
+failed_stages=()
+times=()
+for name in suite sanitizers fuzzer benchmarks "user paths" package windows web notices reproducible; do
+  read -r status seconds <"$stage_dir/$name.end" || { status=1; seconds=0; }
+  [ "$status" -eq 0 ] || failed_stages+=("$name")
+  times+=("$name $seconds s")
+done
+(IFS=,; echo "${times[*]}") | sed 's/,/, /g'
+echo "the whole run: $((SECONDS - run_start)) s on $(nproc) cores; its slowest checks and cases:"
 slowest "$TOLVAREN_CASE_TIMES" 20
 tally "$log"
 if [ ${#failed_stages[@]} -gt 0 ]; then
