@@ -119,10 +119,22 @@ class Video(unittest.TestCase):
         return lambda name: self.browser.find_element(By.ID, "save-video-" + name)
 
     def wait_for(self, script, timeout=60):
+        self.wait_for_condition(lambda: self.browser.execute_script(script), "the page's " + script, timeout)
+
+    def downloaded(self, name, leaving_alone=False):
+        """The path of the download `name` once it is whole; `leaving_alone`:
+        nothing else has been downloaded beside it."""
+        path = os.path.join(self.downloads, name)
+        self.wait_for_condition(lambda: os.path.exists(path), "the download " + name)
+        if leaving_alone:
+            self.assertEqual(os.listdir(self.downloads), [name])
+        return path
+
+    def wait_for_condition(self, condition, what, timeout=60):
         deadline = time.monotonic() + timeout
-        while not self.browser.execute_script(script):
+        while not condition():
             if time.monotonic() > deadline:
-                self.fail("waited in vain for: " + script)
+                self.fail("waited in vain for " + what)
             time.sleep(0.05)
 
     def canvas(self):
@@ -272,10 +284,7 @@ class Video(unittest.TestCase):
         link = control("download")
         self.assertEqual(link.get_attribute("download"), "crawl-800x400-30fps.webm")
         link.click()
-        path = os.path.join(self.downloads, "crawl-800x400-30fps.webm")
-        deadline = time.monotonic() + 20
-        while not os.path.exists(path) and time.monotonic() < deadline:
-            time.sleep(0.1)
+        path = self.downloaded("crawl-800x400-30fps.webm")
         self.assertEqual(len(frame_times(path)), 16)
         notes = self.browser.execute_script("return window.videoTest.notes")
         self.assertTrue(any("crawl-800x400-30fps.webm" in n for n in notes), notes)
@@ -291,8 +300,17 @@ class Video(unittest.TestCase):
         self.wait_for("return document.getElementById('save-video-message').textContent !== ''")
         self.assertEqual(control("message").text, "Cancelled: no video was saved.")
         self.assertIsNone(control("download").get_attribute("href"))
-        time.sleep(0.5)
-        self.assertEqual(os.listdir(self.downloads), [])
+        # A download of the test's own, started after the cancel, comes in
+        # after any that the export might have started: then the folder
+        # holds it alone.
+        self.browser.execute_script("""
+            const link = document.createElement('a');
+            link.href = URL.createObjectURL(new Blob(['after the cancel']));
+            link.download = 'after-the-cancel.txt';
+            document.body.appendChild(link);
+            link.click();
+            link.remove();""")
+        os.remove(self.downloaded("after-the-cancel.txt", leaving_alone=True))
         # Through the call, too: rejected, no video.
         result = self.save({"size": "640x360", "from": 0, "to": 60000}, cancel_after=5)
         self.assertEqual((result["name"], "video" in result), ("AbortError", False))
