@@ -9,6 +9,9 @@
 // of a desktop that draws at 60 Hz, on a screen of any refresh rate; a frame
 // between two ticks shows the crawl between them. The page's own controls
 // take the keys and clicks; the canvas, like the desktop window, takes none.
+// An animation frame whose picture would be the one shown (a held crawl, a
+// tick not yet due) draws nothing: the canvas keeps what it shows, and a
+// resting page costs the machine next to nothing.
 #include <GL/freeglut.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -52,7 +55,8 @@ struct Options {
 
 struct Run {
     double ticksDone = 0;  // ticks the clock has run (a start, a seek or a load not counted)
-    double frames = 0;     // frames drawn
+    double frames = 0;     // animation frames run
+    double pictures = 0;   // frames drawn: the frames whose picture was new
     double tick = 0;       // the crawl's tick within its cycle: its state is crawlStateAfter(tick)
     double startTick = 0;  // where --from started it, within the cycle: where a new file starts
     double rate = kDefaultRate;  // ticks a second; 0: one tick an animation frame
@@ -62,6 +66,15 @@ struct Run {
     int width = 0;         // the canvas in device pixels
     int height = 0;
 } run;
+
+// What the canvas shows: the table, the plane's position and the canvas's
+// size make the picture, and nothing else does.
+struct Shown {
+    bool valid = false;    // false: nothing drawn yet, or a new table since
+    float position = 0;
+    int width = 0;
+    int height = 0;
+} shown;
 
 // A count of ticks written in decimal, of any length. A count too large to
 // hold differs from the one returned by a whole number of cycles, which
@@ -146,7 +159,13 @@ void drawFrame() {
             crawlState.position = static_cast<float>(static_cast<double>(atTick.position) + step * run.owed);
         }
     }
-    displayFrame();
+    const bool same = shown.valid && shown.position == crawlState.position && shown.width == run.width &&
+                      shown.height == run.height;
+    if (!same) {
+        displayFrame();
+        shown = Shown{true, crawlState.position, run.width, run.height};
+        ++run.pictures;
+    }
     crawlState = atTick;
 }
 
@@ -177,6 +196,7 @@ void seek(std::uint64_t ticks) {
 extern "C" {
 EMSCRIPTEN_KEEPALIVE double tolvarenTicks() { return run.ticksDone; }
 EMSCRIPTEN_KEEPALIVE double tolvarenFrames() { return run.frames; }
+EMSCRIPTEN_KEEPALIVE double tolvarenPictures() { return run.pictures; }
 EMSCRIPTEN_KEEPALIVE double tolvarenTick() { return run.tick; }
 EMSCRIPTEN_KEEPALIVE double tolvarenStartTick() { return run.startTick; }
 EMSCRIPTEN_KEEPALIVE int tolvarenPaused() { return run.paused ? 1 : 0; }
@@ -196,6 +216,7 @@ EMSCRIPTEN_KEEPALIVE int tolvarenLoad(double tick) {
         std::fflush(stdout);  // the message has no line end to send it on its way
     }
     if (tick >= 0) seek(static_cast<std::uint64_t>(tick));
+    shown.valid = false;  // a new table: the next frame draws it
     return read ? 1 : 0;
 }
 

@@ -580,14 +580,16 @@
     if (location.hash.startsWith(kFragment)) request(addressCaptions);
   });
 
-  // For tests and the curious: ticks the clock has run and frames drawn by
-  // the program (a ?from start, a seek or a load not counted in the ticks),
-  // the crawl's tick now, the seek bar's end and the texts loaded so far.
+  // For tests and the curious: ticks the clock has run, the animation frames
+  // the program has run and those it drew (a frame whose picture is the one
+  // shown draws nothing) (a ?from start, a seek or a load not counted in the
+  // ticks), the crawl's tick now, the seek bar's end and the texts loaded so far.
   const ask = (name) => () => {
     try { return program !== null ? program[name]() : 0; } catch (e) { return 0; }
   };
   Object.defineProperty(window, 'tolvaren', {
-    value: Object.freeze({ticks: ask('_tolvarenTicks'), frames: ask('_tolvarenFrames'), tick: ask('_tolvarenTick'),
+    value: Object.freeze({ticks: ask('_tolvarenTicks'), frames: ask('_tolvarenFrames'),
+                          pictures: ask('_tolvarenPictures'), tick: ask('_tolvarenTick'),
                           endTick: () => endTick, loads: () => loads, saveVideo}),
     writable: false,
     configurable: false,

@@ -13,8 +13,9 @@ import time
 import unittest
 
 
-def runner(where):
-    """A verbose TextTestRunner that times each case as `where`'s."""
+def runner(where, stream=None):
+    """A verbose TextTestRunner that times each case as `where`'s, writing
+    to `stream` [standard error]."""
 
     class TimedResult(unittest.TextTestResult):
         def startTest(self, test):
@@ -25,7 +26,7 @@ def runner(where):
             super().stopTest(test)
             record(where, test.id().rsplit(".", 1)[-1], time.monotonic() - self._started)
 
-    return unittest.TextTestRunner(verbosity=2, resultclass=TimedResult)
+    return unittest.TextTestRunner(stream=stream, verbosity=2, resultclass=TimedResult)
 
 
 def record(where, name, seconds):

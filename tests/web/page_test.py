@@ -20,7 +20,9 @@ Closes with a line per engine, "web page ENGINE: N passed, N failed", then
 what each skipped and why.
 """
 import base64
+import concurrent.futures
 import functools
+import io
 import os
 import re
 import shutil
@@ -76,8 +78,18 @@ SPECIAL_TICK = 9000  # the first rows of either in view
 # --- the only places that know the page's markup and window.tolvaren -----
 
 def counts(engine):
-    """[ticks done, frames drawn] by the program now running."""
+    """[ticks done, animation frames run] by the program now running."""
     return engine.run("return [window.tolvaren.ticks(), window.tolvaren.frames()]")
+
+
+def pictures(engine):
+    """The frames the program drew: those whose picture was new."""
+    return engine.run("return window.tolvaren.pictures()")
+
+
+def frames_and_pictures(engine):
+    """[frames run, frames drawn], read at once."""
+    return engine.run("return [window.tolvaren.frames(), window.tolvaren.pictures()]")
 
 
 def loads(engine):
@@ -190,44 +202,50 @@ WITH_THIS_MOMENT = "#copy-from"
 # --- The server: the site, and two ways of serving a file that a plain ---
 # --- static server has not -------------------------------------------------
 
+class Hold:
+    """Answers held until the test lets them go: one hold for each engine,
+    whose cases run beside the others'."""
+
+    def __init__(self):
+        self.released = threading.Event()  # lets held answers go
+        self.answered = threading.Event()  # a held answer has gone, or the page stopped reading it
+
+    def let_go(self):
+        self.released.set()
+        return self.answered.wait(WAIT)
+
+
 class Handler(QuietHandler):
     """Every answer carries the strict content policy that the README gives
-    for hosting the site. /held/NAME waits until the test lets it go;
-    /streamed/NAME comes without a Content-Length, as a stream whose size
-    is known only at its end. They combine: /held/streamed/NAME."""
-    released = threading.Event()  # lets held answers go
-    answered = threading.Event()  # a held answer has gone, or the page stopped reading it
+    for hosting the site. /held/KEY/NAME waits until the test lets the hold
+    of KEY go (HOLDS); /streamed/NAME comes without a Content-Length, as a
+    stream whose size is known only at its end. They combine:
+    /held/KEY/streamed/NAME."""
 
     def end_headers(self):
         self.send_header("Content-Security-Policy", CONTENT_POLICY)
         super().end_headers()
 
-    @classmethod
-    def hold(cls):
-        cls.released, cls.answered = threading.Event(), threading.Event()
-
-    @classmethod
-    def let_go(cls):
-        cls.released.set()
-        return cls.answered.wait(WAIT)
-
     def do_GET(self):
         parts = self.path.lstrip("/").split("/")
-        held = streamed = False
+        hold = None
+        streamed = False
         while parts[0] in ("held", "streamed"):
-            held, streamed = held or parts[0] == "held", streamed or parts[0] == "streamed"
-            parts.pop(0)
-        if not (held or streamed):
+            if parts.pop(0) == "held":
+                hold = HOLDS[parts.pop(0)]
+            else:
+                streamed = True
+        if not (hold or streamed):
             return super().do_GET()
-        if held:
-            Handler.released.wait(60)
+        if hold:
+            hold.released.wait(60)
         try:
             self.send_file(os.path.join(self.directory, *parts), streamed)
         except (BrokenPipeError, ConnectionResetError):
             pass  # the page stopped reading, as it does at the size limit
         finally:
-            if held:
-                Handler.answered.set()
+            if hold:
+                hold.answered.set()
 
     def send_file(self, path, streamed):
         with open(path, "rb") as f:
@@ -242,12 +260,16 @@ class Handler(QuietHandler):
 
 
 SCRATCH = None
+HOLDS = {}  # the hold of each engine, by its kind
 SERVED = None
 BASE = None
 SERVER = None
 
 
-def setUpModule():
+def start_serving():
+    """The scratch folder and the server of the site, once for every engine's
+    cases (not unittest's module set-up, which each engine's run would call
+    anew)."""
     global SCRATCH, SERVED, BASE, SERVER
     SCRATCH = tempfile.mkdtemp(prefix="tolvaren-web-")
     SERVED = os.path.join(SCRATCH, "served")
@@ -268,8 +290,9 @@ def setUpModule():
     SERVER, BASE = serve(SERVED, Handler)
 
 
-def tearDownModule():
-    Handler.released.set()
+def stop_serving():
+    for hold in HOLDS.values():
+        hold.released.set()
     SERVER.shutdown()
     SERVER.server_close()
     shutil.rmtree(SCRATCH, ignore_errors=True)
@@ -306,6 +329,7 @@ class PageCases:
     def wait_until(self, condition, what, timeout=WAIT, engine=None):
         """Polls `condition` until it gives a true value, and returns that."""
         deadline = time.monotonic() + timeout
+        pause = 0.005  # doubled up to 50 ms: most conditions come within a few
         while True:
             value = condition()
             if value:
@@ -313,7 +337,8 @@ class PageCases:
             if time.monotonic() > deadline:
                 self.fail("%s did not come within %d s; the console pane says: %r"
                           % (what, timeout, pane(engine or self.engine)))
-            time.sleep(0.05)
+            time.sleep(pause)
+            pause = min(2 * pause, 0.05)
 
     def wait_for_frames(self, more=3):
         """Waits until `more` frames beyond the ones drawn now have been drawn."""
@@ -426,6 +451,35 @@ class PageCases:
         self.engine.run("try { window.tolvaren.ticks = () => 7; window.tolvaren = null; } catch (e) {}")
         self.assertEqual(counts(self.engine)[0], 0)
 
+    def test_a_held_crawl_draws_only_what_changes_its_picture(self):
+        self.open("?from=18000&pause")
+        self.wait_until(lambda: loads(self.engine) >= 1, "the sample")
+        self.let_frames_pass()
+        held = pictures(self.engine)
+        self.let_frames_pass(20)
+        self.assertEqual(pictures(self.engine), held, "a held crawl drawn anew")
+        # A seek, a new size and a new text are each drawn once, and shown.
+        changes = (("a seek", lambda: seek(self.engine, 18300), 18300, SAMPLE),
+                   ("a new size", lambda: set_stage_size(self.engine, 500, 500), 18300, SAMPLE),
+                   ("a new text", lambda: type_into_box(self.engine, "Held here"), 18300,
+                    scratch_file("held.txt", b"Held here")))
+        for what, change, tick_, captions in changes:
+            with self.subTest(what):
+                before = pictures(self.engine)
+                change()
+                self.wait_until(lambda: pictures(self.engine) > before, "%s drawn" % what)
+                self.let_frames_pass(20)
+                self.assertEqual(pictures(self.engine), before + 1, "%s drawn more than once" % what)
+                self.expect_like_desktop(self.engine.canvas(), captions, tick_)
+        # Going on, every frame is a new picture.
+        self.open("?rate=frame")
+        self.wait_for_frames()
+        frames0, pictures0 = frames_and_pictures(self.engine)
+        self.let_frames_pass(20)
+        frames1, pictures1 = frames_and_pictures(self.engine)
+        self.assertGreater(frames1, frames0)
+        self.assertEqual(pictures1 - pictures0, frames1 - frames0)
+
     def test_repeated_loads_draw_alike(self):
         self.open("?from=18000&pause")
         first = self.frame()
@@ -486,16 +540,16 @@ class PageCases:
 
     def test_an_overtaken_start_gives_way_to_the_latest(self):
         want = self.special_frame()
-        for what, held in {"a text": "held/folder/captions.txt",
-                           "a text over 16 MiB": "held/streamed/big.txt"}.items():
+        for what, held in {"a text": "folder/captions.txt",
+                           "a text over 16 MiB": "streamed/big.txt"}.items():
             with self.subTest("overtaken: " + what):
-                Handler.hold()
-                self.addCleanup(Handler.released.set)
-                self.open("?from=%d&pause&captions=%s" % (SPECIAL_TICK, held))
+                hold = HOLDS[self.kind] = Hold()
+                self.addCleanup(hold.released.set)
+                self.open("?from=%d&pause&captions=held/%s/%s" % (SPECIAL_TICK, self.kind, held))
                 self.record_rejections()
                 self.engine.run("location.hash = arguments[0]", "#c=" + link_code(SPECIAL_BYTES))
                 self.wait_for_frame(want, "the text asked for last")
-                self.assertTrue(Handler.let_go(), "the held answer never went")
+                self.assertTrue(hold.let_go(), "the held answer never went")
                 self.let_frames_pass()
                 np.testing.assert_array_equal(self.engine.canvas(), want, "the older text took over")
                 self.assertEqual(self.faults(), [])
@@ -880,8 +934,12 @@ def recorder_frame(captions, tick, width, height):
 def scratch_file(name, data):
     """A file of the test's own, outside the served site."""
     path = os.path.join(SCRATCH, name)
-    with open(path, "wb") as f:
+    # Written whole under another name, then put in place: a case of another
+    # engine may be reading the same file (of the same bytes) meanwhile.
+    part = "%s.%d" % (path, threading.get_ident())
+    with open(part, "wb") as f:
         f.write(data)
+    os.replace(part, path)
     return path
 
 
@@ -914,13 +972,14 @@ KNOWN_FAULTS = {
 }
 
 
-def run_in(kind):
-    """Runs the cases in one engine; returns its closing lines and its failures."""
+def run_in(kind, stream):
+    """Runs the cases in one engine, their report written to `stream`;
+    returns its closing lines and its failures."""
     known = {name: why for (engine, name), why in KNOWN_FAULTS.items() if engine == kind}
     members = {"kind": kind}
     members.update({name: unittest.expectedFailure(getattr(PageCases, name)) for name in known})
     case = type("PageIn" + kind.capitalize(), (PageCases, unittest.TestCase), members)
-    result = case_times.runner("web page " + kind).run(unittest.defaultTestLoader.loadTestsFromTestCase(case))
+    result = case_times.runner("web page " + kind, stream).run(unittest.defaultTestLoader.loadTestsFromTestCase(case))
     # A test with failed subtests is listed once per subtest: count the test once.
     failed = {getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors}
     failed |= {test.id() for test in result.unexpectedSuccesses}
@@ -935,20 +994,29 @@ def run_in(kind):
 
 
 def main(kinds):
+    """Runs the cases in each engine of `kinds`, the engines side by side
+    where there are two cores or more (a held page costs next to nothing, so
+    they mostly wait on each other's drivers, not on the cores), with one
+    server and one set of the desktop's frames for all; each engine's report
+    is written whole once it ends."""
     for kind in kinds:
         if kind not in engines.KINDS:
             sys.exit("page_test: no engine %r (%s)" % (kind, ", ".join(engines.KINDS)))
-    setUpModule()
-    lines, failed = [], 0
+    start_serving()
+    side_by_side = len(os.sched_getaffinity(0)) >= 2
+    streams = {kind: io.StringIO() if side_by_side else sys.stderr for kind in kinds}
     try:
-        for kind in kinds:
-            closing, count = run_in(kind)
-            lines += closing
-            failed += count
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(kinds) if side_by_side else 1) as pool:
+            runs = {kind: pool.submit(run_in, kind, streams[kind]) for kind in kinds}
+            outcomes = {}
+            for kind in kinds:
+                outcomes[kind] = runs[kind].result()
+                if side_by_side:
+                    sys.stderr.write(streams[kind].getvalue())
     finally:
-        tearDownModule()
-    print("\n".join(lines))
-    return 1 if failed else 0
+        stop_serving()
+    print("\n".join(line for kind in kinds for line in outcomes[kind][0]))
+    return 1 if any(outcomes[kind][1] for kind in kinds) else 0
 
 
 if __name__ == "__main__":
