@@ -36,9 +36,22 @@ scripts/deps.sh build test sanitize fuzz bench tools package windows record rele
 stage() {
   local name=$1 start=$SECONDS status=0; shift
   echo "---- $name begins"
-  ("$@") >"$stage_dir/$name.out" 2>&1 || status=$?
-  echo "$status $((SECONDS - start))" >"$stage_dir/$name.end"
+  # The CPU time of the stage's processes too: wall time well above it means
+  # a core left idle (a wait, a one-threaded step), room for a stage beside.
+  (
+    "$@"
+    ended=$?
+    times >"$stage_dir/$name.cpu"  # not in a pipe, whose fork would count none
+    exit $ended
+  ) >"$stage_dir/$name.out" 2>&1 || status=$?
+  echo "$status $((SECONDS - start)) $(cpu_seconds <"$stage_dir/$name.cpu")" >"$stage_dir/$name.end"
   flock "$stage_dir" bash -c '{ printf "==== %s\n" "$1"; cat "$2"; } | tee -a "$3"' _ "$name" "$stage_dir/$name.out" "$log"
+}
+
+# The seconds of the children's line of `times`, "0m1.250s 0m0.500s"
+# (user, system), whole.
+cpu_seconds() {
+  awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%.0f", t }'
 }
 
 # Each runs in a shell of its own: its checks are its own.
@@ -57,25 +70,31 @@ fuzz() {
 }
 
 # The stages in two lanes, side by side where there are two cores or more
-# (one after the other on one): the suite first, whose build the web, the
-# benchmarks and the Windows stage use; the sanitizers' and the fuzzer's
-# builds of their own beside it, then what shares the package's, the
-# Windows and the web builds, in an order that leaves none of them waiting
-# long for another's (scripts/lib/lock.sh keeps two builds of one folder
-# apart).
+# (one after the other on one). The suite and the sanitizers each run the
+# desktop program's window tests, many at once, and a drawing program keeps
+# a core busy: two such suites together starve each other's programs past
+# their hang guards, so both are in the first lane, with the stages that
+# build and run native code after them. The second lane holds what leaves a
+# core to spare or waits on other programs: the fuzzer (one process), the
+# web stage (browsers, mostly held pages) and the Windows stage (Wine), and
+# the benchmarks' brief run. Stages of the two lanes that share a build
+# (the developers' build: the suite's, used by the web, the benchmarks and
+# the Windows stage) take turns at it (scripts/lib/lock.sh); the fuzzer
+# goes first in its lane, so the suite's build is done when the web stage
+# asks for it.
 lane_one() {
   stage "suite" suite
-  stage "web" scripts/test-web.sh
-  stage "benchmarks" scripts/bench.sh --smoke
-}
-lane_two() {
   stage "sanitizers" scripts/test-sanitize.sh
-  stage "fuzzer" fuzz
   stage "user paths" scripts/test-user-paths.sh
   stage "package" scripts/test-package.sh
-  stage "windows" scripts/test-windows.sh
   stage "notices" scripts/test-notices.sh
   stage "reproducible" scripts/test-reproducible.sh
+}
+lane_two() {
+  stage "fuzzer" fuzz
+  stage "web" scripts/test-web.sh
+  stage "windows" scripts/test-windows.sh
+  stage "benchmarks" scripts/bench.sh --smoke
 }
 if [ "$(nproc)" -ge 2 ]; then
   lane_one &
@@ -90,9 +109,9 @@ echo "==== where the time went"
 failed_stages=()
 times=()
 for name in suite sanitizers fuzzer benchmarks "user paths" package windows web notices reproducible; do
-  read -r status seconds <"$stage_dir/$name.end" || { status=1; seconds=0; }
+  read -r status seconds cpu <"$stage_dir/$name.end" || { status=1; seconds=0; cpu=0; }
   [ "$status" -eq 0 ] || failed_stages+=("$name")
-  times+=("$name $seconds s")
+  times+=("$name $seconds s (CPU ${cpu:-0} s)")
 done
 (IFS=,; echo "${times[*]}") | sed 's/,/, /g'
 echo "the whole run: $((SECONDS - run_start)) s on $(nproc) cores; its slowest checks and cases:"

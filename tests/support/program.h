@@ -15,7 +15,13 @@ inline const std::string kProgramTitle = "Tolvaren scroller";  // its window's t
 inline const std::string kOpenFailure = "\nError opening file :captions.txt";  // all it writes when it cannot open the file
 constexpr int kProgramWidth = 800;   // its window at start, pixels
 constexpr int kProgramHeight = 400;
-constexpr auto kHang = 20s;  // only a hung program or X server takes this long
+// Only a hung program or X server takes this long; a sanitized build runs
+// several times slower, and beside other work on two cores slower still.
+#ifdef __SANITIZE_ADDRESS__
+constexpr auto kHang = 120s;
+#else
+constexpr auto kHang = 20s;
+#endif
 
 // The executable under test: $TOLVAREN_PROGRAM when set (an installed or
 // packaged copy, say), else the one this build made.
