@@ -21,6 +21,45 @@ def pace(run, seconds):
     return run(_PACE, seconds)
 
 
+# The most a frame counts for on the page's clock: a slower frame moves the
+# crawl this far and no further, so a slow machine slows the crawl rather
+# than jumping it (docs/web.md, "the pace"). The program's kMaxFrameSeconds.
+MAX_FRAME_SECONDS = 0.1
+
+# window.tolvaren's ticks over at least `arguments[0]` seconds and ten of the
+# browser's animation frames, and the seconds the page's clock counts over
+# them: each frame's time since the one before, at most arguments[1]. This
+# script's frames are the page's (one time stamp a frame for every callback),
+# each run after the page's own, which asked first.
+_CLOCK_PACE = """
+    return new Promise((done) => {
+      const t = window.tolvaren, least = arguments[0] * 1000, most = arguments[1] * 1000;
+      let first = null, last = 0, counted = 0, frames = 0, t0 = 0;
+      const frame = (now) => {
+        if (first === null) {
+          first = last = now;
+          t0 = t.ticks();
+        } else {
+          counted += Math.min(now - last, most);
+          last = now;
+          ++frames;
+        }
+        if (now - first < least || frames < 10) requestAnimationFrame(frame);
+        else done([t.ticks() - t0, counted / 1000, frames, (now - first) / 1000]);
+      };
+      requestAnimationFrame(frame);
+    })"""
+
+
+def clock_pace(run, seconds):
+    """Ticks a second of the page's own clock (each animation frame counted
+    for its time, at most MAX_FRAME_SECONDS), over at least `seconds` and ten
+    frames, at whatever rate the machine draws: [ticks a second, frames a
+    second of real time]."""
+    ticks, counted, frames, real = run(_CLOCK_PACE, seconds, MAX_FRAME_SECONDS)
+    return [ticks / counted, frames / real]
+
+
 # A screen of the test's own, at any refresh rate, whatever the machine can
 # draw: run before the page's own scripts, it takes the page's animation
 # frames and its clock (performance.now) from the browser, and gives them

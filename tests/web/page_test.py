@@ -152,8 +152,9 @@ def choose_speed(engine, speed):
 
 
 def pace(engine, seconds=2.0):
-    """[ticks, frames] a second over `seconds` of the page's own clock."""
-    return page_pace.pace(engine.run, seconds)
+    """[ticks a second of the page's own clock, frames a second] over
+    `seconds`, at whatever frame rate this machine gives."""
+    return page_pace.clock_pace(engine.run, seconds)
 
 
 # Counts, from when it is run, what a page makes anew: WebAssembly
@@ -762,15 +763,17 @@ class PageCases:
         self.wait_until(lambda: loads(self.engine) >= 1, "the link's text")
         self.expect_like_desktop(self.frame(), served("special.txt"), SPECIAL_TICK)
 
-    def test_a_fast_screen_keeps_the_pace(self):
+    def test_a_fast_or_slow_screen_keeps_the_pace(self):
         # The screen is the test's own (page_pace.OWN_SCREEN): its frames come
         # at 144 or 360 a second of the page's time, however fast this
-        # machine draws them.
+        # machine draws them; or at 4 a second, each of which counts for no
+        # more than the page's longest frame, so the crawl slows.
         self.needs(engines.EVERY_PAGE)
         fast = self.other_engine()
         fast.every_page(page_pace.OWN_SCREEN)
+        slowed = 60 * page_pace.MAX_FRAME_SECONDS * 4
         cases = {  # (?rate, frames a second): ticks a second, or None for one a frame
-            ("", 144): 60, ("", 360): 60, ("?rate=600", 144): 600, ("?rate=frame", 144): None,
+            ("", 144): 60, ("", 360): 60, ("?rate=600", 144): 600, ("?rate=frame", 144): None, ("", 4): slowed,
         }
         for (query, hz), want in cases.items():
             with self.subTest("%s at %d Hz" % (query or "the default", hz)):
@@ -919,7 +922,24 @@ class PageCases:
             browser.quit()
 
 
-@functools.lru_cache(maxsize=None)
+def made_once(function):
+    """`function`'s value for each set of arguments, made once a run: the
+    engines' cases run side by side, and one that asks for a picture another
+    is making waits for it rather than making it again."""
+    values, making, guard = {}, {}, threading.Lock()
+
+    @functools.wraps(function)
+    def once(*args):
+        with guard:
+            lock = making.setdefault(args, threading.Lock())
+        with lock:
+            if args not in values:
+                values[args] = function(*args)
+            return values[args]
+    return once
+
+
+@made_once
 def recorder_frame(captions, tick, width, height):
     """The recorder's --transparent picture of `tick`, RGBA."""
     with tempfile.TemporaryDirectory() as out:
@@ -954,7 +974,7 @@ def stroke_width(width, height):
     return 3 * min(width / 800, height / 400)
 
 
-@functools.lru_cache(maxsize=None)
+@made_once
 def desktop_frame(captions, tick, width, height, strokes=3.0):
     """The desktop's drawing of `tick`, by the snapshot tool, its strokes
     `strokes` pixels wide."""
