@@ -39,7 +39,7 @@ stage() {
   # The CPU time of the stage's processes too: wall time well above it means
   # a core left idle (a wait, a one-threaded step), room for a stage beside.
   (
-    "$@"
+    ("$@")  # a shell of its own: a stage that ends with exit ends there
     ended=$?
     times >"$stage_dir/$name.cpu"  # not in a pipe, whose fork would count none
     exit $ended
