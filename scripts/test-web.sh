@@ -18,6 +18,8 @@
 #      with FFmpeg (tests/web/video_test.py);
 #   5. runs the page's and the video's benchmarks once, briefly
 #      (scripts/bench-web.sh runs the page's in full).
+# The page tests run beside the rest of 2 to 5 (on two cores or more): they
+# mostly wait on their browsers.
 # Closes with "web: N passed, N failed"; the page and video tests close
 # with lines of their own, per engine, which scripts/test.sh tallies too.
 #   scripts/test-web.sh [CTEST_OPTION...]   options for the ctest run, e.g. -V
@@ -49,8 +51,6 @@ check "a plain emcmake build makes the program" plain_build
 # The snapshot tool and the recorder draw the desktop's frames to compare with.
 require "the developers' build" quiet "$logs/dev-build.log" scripts/build.sh dev
 
-tests "the unit tests under node" "$logs/unit-tests.log" \
-  ctest --test-dir "$out/unit-tests" -j"$jobs" --no-tests=error --output-on-failure "$@"
 # Without its npm packages Firefox fails to start, and the other two still run.
 check "the page tests' npm packages" quiet "$logs/npm-packages.log" scripts/web-test-packages.sh
 tools=(TOLVAREN_WEB_SITE="$out/site" TOLVAREN_SNAPSHOT="$PWD/build-dev/tools/snapshot/snapshot"
@@ -58,14 +58,23 @@ tools=(TOLVAREN_WEB_SITE="$out/site" TOLVAREN_SNAPSHOT="$PWD/build-dev/tools/sna
        TOLVAREN_NODE_MODULES="$out/npm/tests/node_modules")
 # Debian's own python3, for which python3-selenium is installed. Each test
 # prints its own closing lines.
-env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 tests/web/page_test.py 2>"$logs/page-tests.log" ||
-  { sed 's/^/  | /' "$logs/page-tests.log" >&2; fail "the page tests"; }
-env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 tests/web/video_test.py 2>"$logs/video-tests.log" ||
-  { sed 's/^/  | /' "$logs/video-tests.log" >&2; fail "the video tests"; }
-# The benchmarks once, briefly: they must run through (their figures are
-# not judged).
-check "the page's benchmark runs through" quiet "$logs/bench-smoke.log" \
-  env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 bench/web_bench.py --smoke
-check "the video benchmark runs through" quiet "$logs/video-bench-smoke.log" \
-  env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 bench/video_bench.py --smoke
+page_tests() {
+  env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 tests/web/page_test.py 2>"$logs/page-tests.log" ||
+    { sed 's/^/  | /' "$logs/page-tests.log" >&2; fail "the page tests"; }
+}
+# The rest beside the page tests, which mostly wait on their browsers.
+the_rest() {
+  tests "the unit tests under node" "$logs/unit-tests.log" \
+    ctest --test-dir "$out/unit-tests" -j"$jobs" --no-tests=error --output-on-failure "${ctest_options[@]}"
+  env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 tests/web/video_test.py 2>"$logs/video-tests.log" ||
+    { sed 's/^/  | /' "$logs/video-tests.log" >&2; fail "the video tests"; }
+  # The benchmarks once, briefly: they must run through (their figures are
+  # not judged).
+  check "the page's benchmark runs through" quiet "$logs/bench-smoke.log" \
+    env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 bench/web_bench.py --smoke
+  check "the video benchmark runs through" quiet "$logs/video-bench-smoke.log" \
+    env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 bench/video_bench.py --smoke
+}
+ctest_options=("$@")
+together page_tests the_rest
 checks_done

@@ -10,6 +10,11 @@
 #                               its output in LOG: each test it ran counts,
 #                               and a run of no test fails
 #   fail NAME                   a check that failed on its own terms
+#   together FUNCTION...        the stage's FUNCTIONs side by side (one after
+#                               another on one core), each one's lines shown
+#                               whole when all have ended, its checks counted;
+#                               a FUNCTION uses check, tests and fail, never
+#                               require or checks_done
 #   checks_done                 "STAGE: N passed, N failed[, N skipped] in N s",
 #                               then exits, non-zero when anything failed
 #   tally LOG                   those lines and ctest's, added up (scripts/test.sh)
@@ -83,6 +88,30 @@ case_times() {
     }' "$1" >>"$TOLVAREN_CASE_TIMES"
 }
 require() { check "$@" || checks_done; }
+
+together() {
+  local dir function i=0 passed failed skipped
+  dir=$(mktemp -d)
+  for function in "$@"; do
+    # Each counts its own checks, from none, and leaves its counts at its end.
+    (
+      stage_passed=0 stage_failed=0 stage_skipped=0
+      "$function"
+      echo "$stage_passed $stage_failed $stage_skipped" >"$dir/$i.counts"
+    ) >"$dir/$i.out" 2>&1 &
+    [ "$(nproc)" -ge 2 ] || wait
+    i=$((i + 1))
+  done
+  wait
+  for ((i = 0; i < $#; i++)); do
+    cat "$dir/$i.out"
+    read -r passed failed skipped <"$dir/$i.counts" 2>/dev/null || { passed=0 failed=1 skipped=0; }
+    stage_passed=$((stage_passed + passed))
+    stage_failed=$((stage_failed + failed))
+    stage_skipped=$((stage_skipped + skipped))
+  done
+  rm -rf "$dir"
+}
 
 # The counts a run of ctest or of a GoogleTest program printed last:
 # "TOTAL FAILED SKIPPED", nothing when it printed none.
