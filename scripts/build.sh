@@ -14,7 +14,7 @@ case "$preset" in
   default) needs=(build) ;;
   record) needs=(build record) ;;
   dev) needs=(build test bench tools record) ;;
-  sanitize) needs=(build test sanitize) ;;
+  sanitize) needs=(build test sanitize record) ;;
   fuzz) needs=(build fuzz) ;;
   package) needs=(build package record) ;;
   *) echo "build.sh: no preset '$preset'" >&2; exit 2 ;;
