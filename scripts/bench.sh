@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark; the ones that need a display get a
 # private Xvfb server. Figures only: nothing here passes or fails on time,
-# only on a benchmark that cannot run at all. Closes with
-# "benchmarks: N passed, N failed".
+# only on a benchmark that cannot run at all; one that is not built counts
+# as skipped. Closes with "benchmarks: N passed, N failed[, N skipped]".
 #   scripts/bench.sh              full run; results also in build-dev/bench/results/
 #                                 (console output NAME.txt, figures NAME.json)
 #   scripts/bench.sh --smoke      each benchmark once, briefly (scripts/test.sh runs this)
@@ -50,5 +50,9 @@ check "clock_bench runs through" runs_through clock_bench
 check "frame_bench runs through" runs_through frame_bench scripts/with-xvfb.sh
 check "startup_bench runs through" runs_through startup_bench scripts/with-xvfb.sh
 # Built only with -DTOLVAREN_RECORDER=ON.
-if [ -x "$bench/record_bench" ]; then check "record_bench runs through" runs_through record_bench scripts/with-xvfb.sh; fi
+if [ -x "$bench/record_bench" ]; then
+  check "record_bench runs through" runs_through record_bench scripts/with-xvfb.sh
+else
+  skip "record_bench runs through" "not built (a build without the recorder, TOLVAREN_RECORDER)"
+fi
 checks_done

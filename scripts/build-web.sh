@@ -16,12 +16,13 @@ lock_folder build-web
 freeglut_source=$(scripts/freeglut-source.sh)
 # Save video's npm packages (its bundler and the muxer it bundles), as the
 # lockfile pins them, in a folder of the build's own; installed again only
-# when the lockfile changes.
+# when the lockfile changes. No package's install script runs: esbuild's
+# binary comes in its platform's own package, which its launcher finds.
 npm_dir=$PWD/build-web/npm/video
 if ! cmp -s src/web/video/package-lock.json "$npm_dir/package-lock.json" || [ ! -x "$npm_dir/node_modules/.bin/esbuild" ]; then
   mkdir -p "$npm_dir"
   cp src/web/video/package.json src/web/video/package-lock.json "$npm_dir/"
-  (cd "$npm_dir" && npm ci --no-audit --no-fund --loglevel=error)
+  (cd "$npm_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 fi
 cmake --preset web -DTOLVAREN_FREEGLUT_SOURCE="$freeglut_source" -DTOLVAREN_WEB_NPM="$npm_dir" "$@" >/dev/null
 cmake --build --preset web -j"$(nproc)"

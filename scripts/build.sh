@@ -4,7 +4,8 @@
 #     default   the program alone, in build/
 #     record    the program and its video recorder, tolvaren-record, in build-record/
 #     dev       tests, benchmarks, tools and the recorder, warnings as errors, in build-dev/
-#     sanitize  the test suite with ASan and UBSan, in build-sanitize/
+#     sanitize  the test suite and the recorder with ASan and UBSan, in build-sanitize/
+#     sanitize-threads  the recorder and its tests with TSan, in build-sanitize/threads/
 #     fuzz      the caption loader's fuzzer (clang), in build-fuzz/
 #     package   what the Debian packages hold (the program; the recorder), in build-package/
 set -euo pipefail
@@ -14,7 +15,8 @@ case "$preset" in
   default) needs=(build) ;;
   record) needs=(build record) ;;
   dev) needs=(build test bench tools record) ;;
-  sanitize) needs=(build test sanitize) ;;
+  sanitize) needs=(build test sanitize record) ;;
+  sanitize-threads) needs=(build test sanitize record) ;;
   fuzz) needs=(build fuzz) ;;
   package) needs=(build package record) ;;
   *) echo "build.sh: no preset '$preset'" >&2; exit 2 ;;

@@ -4,16 +4,28 @@
 # cross-compiles it; the web build takes its Roman stroke font from it.
 # A second run fetches nothing.
 #   scripts/freeglut-source.sh
+# The source package is the one scripts/freeglut-source.sha256 pins: its
+# version is the .dsc's name there, and every file of it (the .dsc and its
+# tarballs) must have the SHA-256 written there before anything is
+# unpacked. Another version is taken by pinning its files' sums there once
+# its .dsc has been checked against its uploader's signature (gpgv with
+# debian-keyring's keyrings) and its tarballs against the .dsc's sums.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+pins=$PWD/scripts/freeglut-source.sha256
 cache=$PWD/build-freeglut
 source_dir=$cache/source
+# What the unpacked source was checked against: the pins of its day.
+unpacked_from=$cache/source.sha256
 . scripts/lib/lock.sh
 lock_folder "$cache"
-if [ -f "$source_dir/src/fg_stroke_roman.c" ]; then
+if [ -f "$source_dir/src/fg_stroke_roman.c" ] && cmp -s "$pins" "$unpacked_from"; then
   echo "$source_dir"
   exit 0
 fi
+dsc_name=$(awk '$2 ~ /^freeglut_.*\.dsc$/ { print $2 }' "$pins")
+version=${dsc_name#freeglut_}
+version=${version%.dsc}
 scripts/deps.sh freeglut-source >&2
 mkdir -p "$cache"
 
@@ -45,15 +57,20 @@ fetch() (
   rm -rf "$cache/download"
   mkdir -p "$cache/download"
   cd "$cache/download"
-  "${apt[@]}" source --download-only freeglut >/dev/null
+  "${apt[@]}" source --download-only "freeglut=$version" >/dev/null
 )
 
-dsc=$(ls "$cache"/download/freeglut_*.dsc 2>/dev/null | head -n1 || true)
-if [ -z "$dsc" ]; then
-  fetch
-  dsc=$(ls "$cache"/download/freeglut_*.dsc | head -n1)
+# Each pinned file, with its pinned sum.
+pinned() { (cd "$cache/download" && sha256sum --check --strict --quiet "$pins"); }
+
+[ -f "$cache/download/$dsc_name" ] || fetch
+if ! pinned >&2; then
+  echo "freeglut-source.sh: freeglut's source package in $cache/download is not the one" \
+    "scripts/freeglut-source.sha256 pins: nothing unpacked" >&2
+  exit 1
 fi
-rm -rf "$source_dir"
-# apt checked the files against the archive's signed index.
-dpkg-source --no-check -x "$dsc" "$source_dir" >/dev/null
+rm -rf "$source_dir" "$unpacked_from"
+# Every file was checked against its pin above.
+dpkg-source --no-check -x "$cache/download/$dsc_name" "$source_dir" >/dev/null
+cp "$pins" "$unpacked_from"
 echo "$source_dir"

@@ -28,11 +28,23 @@ for deb in "$crawl_deb" "$record_deb"; do
   require "$deb exists" test -f "$deb"
 done
 
-# lintian: every tag is shown; an error fails the stage.
-lintian_errors() {
-  local report
-  report=$(lintian --pedantic --display-info --info "$1" 2>/dev/null)
-  [ -z "$report" ] || printf '%s\n' "$report" | grep -v '^N:'
+# lintian: every tag but its classifications is shown. It passes when
+# lintian ran through (status 0: no error tag, as --fail-on has it by
+# default; 2 is an error tag or a file it could not read, anything else a
+# lintian that failed or is missing) and its report is of this package:
+# lintian's classification of the control file names its package and
+# version, which a run that read no package cannot give.
+lintian_report() {
+  local deb=$1 package=$2 report status=0
+  report=$(lintian --pedantic --display-info --display-level +classification "$deb" 2>"$root/lintian.err") || status=$?
+  [ -z "$report" ] || printf '%s\n' "$report" | grep -v -e '^N:' -e '^C:'
+  if [ "$status" -ne 0 ]; then
+    echo "lintian ended with status $status" >&2
+    cat "$root/lintian.err" >&2
+    return 1
+  fi
+  printf '%s\n' "$report" | grep -qxF "C: $package: trimmed-field Version $version" ||
+    { echo "lintian's report does not classify $package $version" >&2; cat "$root/lintian.err" >&2; return 1; }
   ! printf '%s\n' "$report" | grep -q '^E:'
 }
 
@@ -68,12 +80,12 @@ fields() {
     changelog_names "$version"
 }
 
-check "tolvaren-scroller: lintian reports no error" lintian_errors "$crawl_deb"
+check "tolvaren-scroller: lintian reads it and reports no error" lintian_report "$crawl_deb" tolvaren-scroller
 check "tolvaren-scroller: holds the program, its man page, the documents and the sample" \
   contents "$crawl_deb" tolvaren-scroller ./usr/share/doc/tolvaren-scroller/examples/captions.txt
 check "tolvaren-scroller: Depends on GL and freeglut, on none of FFmpeg's libraries; Section, Maintainer, $version" \
   fields "$crawl_deb" x11 libglut libc6 '!libav' '!libsw'
-check "tolvaren-record: lintian reports no error" lintian_errors "$record_deb"
+check "tolvaren-record: lintian reads it and reports no error" lintian_report "$record_deb" tolvaren-record
 check "tolvaren-record: holds the recorder, its man page and the documents" \
   contents "$record_deb" tolvaren-record
 check "tolvaren-record: Depends on FFmpeg's libraries, GL and freeglut; Section, Maintainer, $version" \

@@ -10,7 +10,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/stage.sh
 stage_begin reproducible
-scripts/deps.sh release
+require "what the stage needs is installed" scripts/deps.sh release
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

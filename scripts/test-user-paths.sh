@@ -15,7 +15,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/stage.sh
 stage_begin "user paths"
-scripts/deps.sh release
+require "what the stage needs is installed" scripts/deps.sh release
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 copy="$scratch/a folder – naïve/tolvaren scroller"

@@ -15,6 +15,7 @@
 #                               whole when all have ended, its checks counted;
 #                               a FUNCTION uses check, tests and fail, never
 #                               require or checks_done
+#   skip NAME WHY               a check that cannot run here, counted as skipped
 #   checks_done                 "STAGE: N passed, N failed[, N skipped] in N s",
 #                               then exits, non-zero when anything failed
 #   tally LOG                   those lines and ctest's, added up (scripts/test.sh)
@@ -51,6 +52,7 @@ quiet() {
 
 stage_begin() { stage_name=$1; stage_start=$SECONDS; }
 fail() { stage_failed=$((stage_failed + 1)); echo "$stage_name: FAILED: $1" >&2; }
+skip() { stage_skipped=$((stage_skipped + 1)); echo "$stage_name: skipped: $1: $2"; }
 check() {
   local name=$1 started=$EPOCHREALTIME status=0; shift
   "$@" || status=$?

@@ -46,6 +46,7 @@ support::Launch recorder(const fs::path& dir, const std::vector<std::string>& ar
     launch.program = TOLVAREN_RECORD;
     launch.args = args;
     launch.workingDir = dir;
+    launch.env = support::glChildEnv();
     return launch;
 }
 
@@ -98,6 +99,7 @@ double lumaPsnr(const RgbFrame& a, const RgbFrame& b) {
 std::vector<RgbFrame> snapshots(const fs::path& dir, const std::string& size, const std::vector<long>& ticks) {
     support::Launch launch;
     launch.program = TOLVAREN_SNAPSHOT;
+    launch.env = support::glChildEnv();
     std::string list;
     for (const long t : ticks) list += (list.empty() ? "" : ",") + std::to_string(t);
     const fs::path out = dir / "snapshots";
@@ -579,8 +581,16 @@ support::Launch withFaults(support::Launch launch, const std::vector<std::string
     // LD_PRELOAD splits at blanks, which the build's path may hold: the shim
     // by its name alone, found in its folder.
     const fs::path shim = TOLVAREN_FAULT_SHIM;
-    launch.env = {"LD_PRELOAD=" + shim.filename().string(), "LD_LIBRARY_PATH=" + shim.parent_path().string()};
+    launch.env.insert(launch.env.end(),
+                      {"LD_PRELOAD=" + shim.filename().string(), "LD_LIBRARY_PATH=" + shim.parent_path().string()});
     launch.env.insert(launch.env.end(), settings.begin(), settings.end());
+#ifdef TOLVAREN_SANITIZED
+    // Preloaded, the shim comes before ASan's runtime, which would refuse
+    // to start: the shim's pthread_create and operator new must come first,
+    // and its malloc is ASan's all the same.
+    for (std::string& e : launch.env)
+        if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":verify_asan_link_order=0";
+#endif
     return launch;
 }
 
@@ -717,7 +727,7 @@ TEST(RecordSays, NoDisplayAndWhereToGetOne) {
     ScratchDir scratch;
     copySample(scratch.path());
     support::Launch launch = recorder(scratch.path(), {"--size", "64x64", "--to", "0"});
-    launch.env = {"DISPLAY="};
+    launch.env.push_back("DISPLAY=");
     const Outcome r = support::runToEnd(launch, 60s);
     expectFailedCleanly(r, scratch.path(),
                         "no display to draw with (DISPLAY is not set): run it on a desktop, or under a virtual "
@@ -813,7 +823,7 @@ TEST(RecordInterrupted, AfterTheVideoIsInPlaceKeepsItAndSaysSo) {
     close(filler);
     support::Launch launch = recorder(scratch.path(), {"--size", "64x64", "--to", "24"});
     launch.wrapper = {"sh", "-c", "exec \"$@\" 2>\"$ERR_FIFO\"", "sh"};
-    launch.env = {"ERR_FIFO=" + fifo.string()};
+    launch.env.push_back("ERR_FIFO=" + fifo.string());
     support::Child child(launch);
     ASSERT_TRUE(support::pollUntil(30s, [&] { return fs::exists(scratch.path() / "crawl.mp4"); })) << child.err();
     kill(child.pid(), SIGTERM);

@@ -58,9 +58,6 @@ bool inOurSources(const std::string& frame) {
 }
 
 TEST(Memcheck, FullTableNoInvalidAccessNoLeakOfOurs) {
-#ifdef TOLVAREN_SANITIZED
-    GTEST_SKIP() << "memcheck cannot run a program built with AddressSanitizer";
-#endif
     if (!haveValgrind()) GTEST_SKIP() << "valgrind is not installed";
     ScratchDir dir;
     dir.write("captions.txt", support::fullTable());

@@ -113,16 +113,15 @@ extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* t
     return real(fromDir, from, toDir, to, flags);
 }
 
+// Else the operator new that comes next (libstdc++'s, or a sanitizer's),
+// so that whichever delete frees the block is its own.
 void* operator new(std::size_t size) {
     static const long failFrom = setting("TOLVAREN_FAIL_NEW_FROM");
     if (failFrom >= 0 && size >= static_cast<std::size_t>(failFrom) && inProgram(__builtin_return_address(0)))
         throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
+    static const auto real = next<void* (*)(std::size_t)>("_Znwm");  // operator new(std::size_t)
+    return real(size);
 }
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);

@@ -15,13 +15,16 @@ Launch programIn(const std::filesystem::path& dir) {
     // One command, its path as it stands: a path may hold blanks.
     const std::string wrapper = textSetting("TOLVAREN_PROGRAM_WRAPPER", "");
     if (!wrapper.empty()) launch.wrapper.push_back(wrapper);
-#ifdef TOLVAREN_SANITIZED
-    // The program holds a Mesa GL context, whose driver leaves blocks at exit
-    // that LeakSanitizer cannot attribute once the driver is unloaded; every
-    // other check stays on.
-    launch.env.push_back("ASAN_OPTIONS=" + textSetting("ASAN_OPTIONS", "") + ":detect_leaks=0");
-#endif
+    launch.env = glChildEnv();
     return launch;
+}
+
+std::vector<std::string> glChildEnv() {
+#ifdef TOLVAREN_SANITIZED
+    return {"ASAN_OPTIONS=" + textSetting("ASAN_OPTIONS", "") + ":detect_leaks=0"};
+#else
+    return {};
+#endif
 }
 
 bool windowsProgram() {

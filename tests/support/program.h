@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "process.h"
 
@@ -32,6 +33,13 @@ std::string programPath();
 // its path taken whole, blanks and all; e.g. scripts/wine-program.sh) when
 // that is set.
 Launch programIn(const std::filesystem::path& dir);
+
+// What the environment of a child that holds a Mesa GL context (the
+// program, the recorder, the snapshot tool) adds in this build: under the
+// sanitizers, no leak check, for the driver leaves blocks at exit that
+// LeakSanitizer cannot attribute once the driver is unloaded; every other
+// check stays on. Nothing in other builds.
+std::vector<std::string> glChildEnv();
 
 // Whether the program under test is a Windows program (its path ends in
 // ".exe"), started behind Wine as the wrapper.

@@ -221,7 +221,8 @@ class Handler(QuietHandler):
     for hosting the site. /held/KEY/NAME waits until the test lets the hold
     of KEY go (HOLDS); /streamed/NAME comes without a Content-Length, as a
     stream whose size is known only at its end. They combine:
-    /held/KEY/streamed/NAME."""
+    /held/KEY/streamed/NAME. /closed/NAME is answered by closing the
+    connection, as a server that has gone does (CLOSED holds each path)."""
 
     def end_headers(self):
         self.send_header("Content-Security-Policy", CONTENT_POLICY)
@@ -229,6 +230,10 @@ class Handler(QuietHandler):
 
     def do_GET(self):
         parts = self.path.lstrip("/").split("/")
+        if parts[0] == "closed":
+            CLOSED.add(self.path)
+            self.close_connection = True
+            return
         hold = None
         streamed = False
         while parts[0] in ("held", "streamed"):
@@ -262,6 +267,7 @@ class Handler(QuietHandler):
 
 SCRATCH = None
 HOLDS = {}  # the hold of each engine, by its kind
+CLOSED = set()  # the paths asked for under /closed/
 SERVED = None
 BASE = None
 SERVER = None
@@ -576,7 +582,9 @@ class PageCases:
             "missing": ("?captions=missing.txt", r"missing\.txt: 404"),
             "a folder listing": ("?captions=folder", r"is a folder, not a file"),
             "a folder, named as one": ("?captions=folder/", r"is a folder, not a file"),
-            "a network error": ("?captions=http://127.0.0.1:9/captions.txt", r"could not be fetched"),
+            "a network error": ("?captions=closed/%s/captions.txt" % self.kind, r"could not be fetched"),
+            "an address the content policy refuses": ("?captions=http://127.0.0.1:9/captions.txt",
+                                                      r"could not be fetched"),
             "a file: address": ("?captions=file:///etc/hostname", r"only http and https"),
             "a data: address": ("?captions=data:text/plain,Hello", r"only http and https"),
             "a javascript: address": ("?captions=javascript:alert(1)", r"only http and https"),
@@ -590,6 +598,7 @@ class PageCases:
                 self.wait_for_note("could not be read: no crawl")
                 self.wait_for_note(note)
                 self.expect_no_crawl()
+        self.assertIn("/closed/%s/captions.txt" % self.kind, CLOSED, "the network error never reached the server")
 
     # --- the canvas's size -------------------------------------------------
 
