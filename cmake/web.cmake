@@ -12,7 +12,7 @@ if(NOT EXISTS ${freeglut_roman})
 endif()
 enable_language(C)
 # Copied out of freeglut's tree, so that its own fg_internal.h, beside it
-# there, gives way to the few types in src/web/freeglut/.
+# there, gives way to the few types in src/freeglut/.
 configure_file(${freeglut_roman} ${PROJECT_BINARY_DIR}/freeglut/fg_stroke_roman.c COPYONLY)
 set(freeglut_roman ${PROJECT_BINARY_DIR}/freeglut/fg_stroke_roman.c)
 
@@ -24,7 +24,7 @@ add_library(tolvaren_web_gl STATIC
   ${freeglut_roman})
 target_include_directories(tolvaren_web_gl
   PUBLIC src/web/include          # GL/freeglut.h
-  PRIVATE src src/web/freeglut)   # web/..., and fg_internal.h for freeglut's font file
+  PRIVATE src src/freeglut)   # web/... and freeglut/...; fg_internal.h for freeglut's font file
 target_link_libraries(tolvaren_web_gl PRIVATE tolvaren_web_geometry tolvaren_options)
 # freeglut's generated font file, as it is.
 set_source_files_properties(${freeglut_roman} PROPERTIES COMPILE_OPTIONS "-w")
@@ -104,7 +104,7 @@ function(tolvaren_web_program target)
     -sDYNAMIC_EXECUTION=0            # no eval, so the site may be served under a strict content policy
     -sEXPORTED_RUNTIME_METHODS=FS
     -sALLOW_MEMORY_GROWTH=1          # a video's frame read back: 8 MB at 1920x1080, more beyond
-    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenPictures,_tolvarenTick,_tolvarenStartTick,_tolvarenPaused,_tolvarenLoad,_tolvarenEndTick,_tolvarenSeek,_tolvarenSetPaused,_tolvarenSetRate,_tolvarenRenderAt)
+    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenPictures,_tolvarenTick,_tolvarenStartTick,_tolvarenPaused,_tolvarenLoad,_tolvarenEndTick,_tolvarenLastTick,_tolvarenSeek,_tolvarenSetPaused,_tolvarenSetRate,_tolvarenRenderAt)
 
   # The site: the page, the program, the sample captions and the notices.
   set(notices ${TOLVAREN_WEB_SITE}/THIRD-PARTY-NOTICES.txt)

@@ -1,5 +1,6 @@
 #include "web/offscreen.h"
 
+#include <GL/freeglut.h>
 #include <GLES2/gl2.h>
 #include <emscripten.h>
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "captions/captions.h"
 #include "crawl/clock.h"
 #include "crawl/view.h"
 #include "web/fixed_function.h"
@@ -42,7 +44,6 @@ struct CanvasState {
     GLint viewport[4];
     float pixelScale;
     web::AlphaMode alpha;
-    CrawlState crawl;
 };
 
 CanvasState saveCanvas() {
@@ -52,7 +53,6 @@ CanvasState saveCanvas() {
     glGetIntegerv(GL_VIEWPORT, s.viewport);
     s.pixelScale = web::pixelScale();
     s.alpha = web::alphaMode();
-    s.crawl = crawlState;
     return s;
 }
 
@@ -62,7 +62,6 @@ void restoreCanvas(const CanvasState& s) {
     reshapeView(s.viewport[2], s.viewport[3]);  // the canvas's size: its viewport and projection
     web::setPixelScale(s.pixelScale);
     web::setAlphaMode(s.alpha);
-    crawlState = s.crawl;
 }
 
 // The state after `ticks` ticks: stepped on from the last frame's when it
@@ -132,11 +131,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tolvarenRenderAt(double ticks, int width, in
     const CanvasState canvas = saveCanvas();
     const bool drawn = bindTarget(width, height);
     if (drawn) {
-        crawlState = stateAt(static_cast<std::uint64_t>(ticks));
         web::setPixelScale(static_cast<float>(width / kStrokeWidthBase));
         web::setAlphaMode(transparent != 0 ? web::AlphaMode::kStraight : web::AlphaMode::kOpaque);
         reshapeView(width, height);
-        displayFrame();  // the frame's strokes drawn into the target: the page's canvas shows nothing of it
+        renderCrawl(captionTable, stateAt(static_cast<std::uint64_t>(ticks)), allRows(captionTable));
+        glutSwapBuffers();  // the frame's strokes drawn into the target: the page's canvas shows nothing of it
         readPixels();
     }
     restoreCanvas(canvas);

@@ -10,8 +10,9 @@
 // the next call; 0 when it cannot (a size beyond the graphics' limits, no
 // memory, a tick that is no whole number). Transparent: the recorder's
 // --transparent pixels, yellow of alpha c on (0,0,0,0); else as the canvas
-// shows it, alpha 255. The canvas, its view and the program's crawlState
-// are as they were after the call.
+// shows it, alpha 255. The frame is of the loaded text (captionTable) at
+// the export's own crawl state; the canvas and its view are as they were
+// after the call, and the page's crawl is not touched.
 #pragma once
 
 extern "C" int tolvarenRenderAt(double ticks, int width, int height, int transparent);

@@ -156,8 +156,6 @@
     ++loads;
     text = read ? bytes : null;
     if (!read) note('The caption file could not be read: no crawl.');
-    endTick = program._tolvarenEndTick();
-    seekBar.max = String(endTick);
     showMoment();
   }
 
@@ -433,7 +431,7 @@
       const at = program._tolvarenRenderAt(ticks, width, height, transparent ? 1 : 0);
       return at === 0 ? null : program.HEAPU8.subarray(at, at + width * height * 4);
     },
-    endTick: () => endTick,
+    lastTick: (from, height) => program._tolvarenLastTick(from, height),
     currentTick: () => program._tolvarenTick(),
     text: () => text,
   };
@@ -468,10 +466,16 @@
     return `${minutes}:${String(seconds % 60).padStart(2, '0')}`;
   }
 
-  // The seek bar and the time follow the crawl, unless held by the pointer.
+  // The seek bar and the time follow the crawl, unless held by the pointer;
+  // the bar ends where the text has gone from the canvas at its size now.
   let holding = false;
   function showMoment() {
     if (program === null) return;
+    const end = program._tolvarenEndTick();
+    if (end !== endTick) {
+      endTick = end;
+      seekBar.max = String(end);
+    }
     const tick = program._tolvarenTick();
     if (!holding) seekBar.value = String(Math.min(tick, endTick));
     const now = `${clock(tick)} / ${clock(endTick)}`;

@@ -45,7 +45,7 @@ function textInput(name, attributes) {
                            spellcheck: 'false', ...attributes});
 }
 
-function buildPanel(endTick) {
+function buildPanel() {
   const sizes = [...kSizes.map((s) => option(s, s.replace('x', ' × '), s === kDefaults.size)),
                  option('custom', 'Other size…')];
   const c = {
@@ -56,7 +56,7 @@ function buildPanel(endTick) {
                                                      s === 1))),
     from: textInput('from', {value: String(kDefaults.from)}),
     fromNow: element('button', {id: kId + 'from-now', type: 'button'}, 'The tick shown now'),
-    to: textInput('to', {placeholder: `${endTick} (the end)`}),
+    to: textInput('to'),
     transparent: element('input', {id: kId + 'transparent', name: 'transparent', type: 'checkbox'}),
     format: select('format', [option('webm', 'WebM (VP9)', true), option('mp4', 'MP4 (H.264)')]),
     formatNote: element('span', {id: kId + 'format-note', class: 'save-video-hint'}),
@@ -121,10 +121,13 @@ function megabytes(bytes) {
   return `${(bytes / 1e6).toFixed(bytes < 1e7 ? 1 : 0)} MB`;
 }
 
-// The frames and length the settings give, or what is wrong with them.
+// The frames and length the settings give, or what is wrong with them;
+// the last tick's box offers the end these settings give by default.
 function summarise(c, program) {
   try {
-    const v = resolveSettings(settingsOf(c), program.endTick());
+    const settings = settingsOf(c);
+    c.to.placeholder = `${resolveSettings({...settings, to: ''}, program.lastTick).to} (the end)`;
+    const v = resolveSettings(settings, program.lastTick);
     const frames = frameCount(v);
     c.summary.textContent = `${frames.toLocaleString('en')} frames, ${clock(frames / v.fps)} of video ` +
                             `(${v.ticksPerFrame} ticks a frame).`;
@@ -182,7 +185,7 @@ async function make(panel) {
   try {
     const blob = await saveVideo(panel.program, settings,
                                  {onProgress: (p) => showProgress(c, p), signal: panel.abort.signal});
-    const name = fileName(resolveSettings(settings, panel.program.endTick()));
+    const name = fileName(resolveSettings(settings, panel.program.lastTick));
     offerDownload(panel, blob, name);
     if (panel.note) panel.note(`The video is ready: ${name}, ${megabytes(blob.size)}.`);
   } catch (e) {
@@ -226,7 +229,7 @@ function listen(panel, h264) {
 export async function openPanel(container, program, note) {
   let panel = panels.get(container);
   if (!panel) {
-    panel = {program, note, controls: buildPanel(program.endTick()), abort: null, url: null};
+    panel = {program, note, controls: buildPanel(), abort: null, url: null};
     panels.set(container, panel);
     container.replaceChildren(panel.controls.form);
     listen(panel, await hasH264());

@@ -244,7 +244,7 @@ export async function saveVideo(program, settings = {}, options = {}) {
   let output = null;
   let encoders = null;
   try {
-    const v = resolveSettings(settings, program.endTick());
+    const v = resolveSettings(settings, program.lastTick);
     const {name, config} = await chooseEncoder(v);
     if (options.signal && options.signal.aborted) throw cancelled();
     const muxer = openMuxer(v, name);

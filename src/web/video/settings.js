@@ -59,8 +59,10 @@ function parseSize(size) {
 }
 
 // The settings made whole: every field checked, the defaults filled in.
-// `endTick` is the default last tick: the one from which nothing is lit.
-export function resolveSettings(settings, endTick) {
+// `lastTick(from, height)` gives the default last tick, the program's end
+// for frames of that height (as the recorder's --until-gone): the tick
+// from which nothing is lit, or `from` itself once it is past that.
+export function resolveSettings(settings, lastTick) {
   const names = [...Object.keys(kDefaults), 'to'];
   for (const name of Object.keys(settings || {})) {
     if (!names.includes(name)) throw new VideoError(`There is no setting "${name}": the settings are ${names.join(', ')}.`);
@@ -70,7 +72,7 @@ export function resolveSettings(settings, endTick) {
   const fps = inRange('The frame rate', s.fps, 1, kMaxFps);
   const ticksPerFrame = inRange('Ticks a frame', s.ticksPerFrame, 1, kMaxTicksPerFrame);
   const from = inRange('The first tick', s.from, 0, Number.MAX_SAFE_INTEGER);
-  const to = s.to === undefined || s.to === null || s.to === '' ? endTick
+  const to = s.to === undefined || s.to === null || s.to === '' ? lastTick(from, height)
            : inRange('The last tick', s.to, 0, Number.MAX_SAFE_INTEGER);
   if (from > to) throw new VideoError(`The first tick (${from}) is after the last (${to}).`);
   if (typeof s.transparent !== 'boolean') throw new VideoError('Transparent must be true or false.');
