@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, CrawlEnd,
         EndCase{"HelloAndAnAccent1280x720", Table::helloAndAnAccent, 1280, 720, 300},
         EndCase{"HelloAndAnAccent16x16", Table::helloAndAnAccent, 16, 16, 300},
         EndCase{"Rows137At1920x1080", Table::rows137, 1920, 1080, 300},
-        EndCase{"Rows137At16x16", Table::rows137, 16, 16, 300}),
+        EndCase{"Rows137At16x16", Table::rows137, 16, 16, 720}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 class Glyphs : public testing::Test {
