@@ -68,6 +68,11 @@ struct Run {
     int loads = 0;         // texts loaded: each may end at another tick
 } run;
 
+// The canvas's own text and crawl: the table the page's text was read
+// into, and where its crawl is (the state after run.tick ticks).
+CaptionTable pageTable;
+CrawlState pageCrawl = {kStartPosition, kTimerStart};
+
 // What the canvas shows: the table, the plane's position and the canvas's
 // size make the picture, and nothing else does.
 struct Shown {
@@ -134,7 +139,7 @@ void fitCanvas() {
 }
 
 void stepTick() {
-    advanceCrawl(crawlState);
+    advanceCrawl(pageCrawl);
     ++run.ticksDone;
     // Past a whole cycle the crawl is where it was one tick in.
     run.tick = run.tick >= static_cast<double>(kCycleTicks) ? 1 : run.tick + 1;
@@ -160,13 +165,13 @@ void advanceByTime(double now) {
 // follow the position, so they are in between too. The tick that restarts
 // the crawl is not shown in between.
 CrawlState shownState() {
-    CrawlState state = crawlState;
+    CrawlState state = pageCrawl;
     if (run.owed > 0) {
-        CrawlState next = crawlState;
+        CrawlState next = pageCrawl;
         advanceCrawl(next);
-        if (next.position <= crawlState.position) {
-            const double step = static_cast<double>(next.position) - static_cast<double>(crawlState.position);
-            state.position = static_cast<float>(static_cast<double>(crawlState.position) + step * run.owed);
+        if (next.position <= pageCrawl.position) {
+            const double step = static_cast<double>(next.position) - static_cast<double>(pageCrawl.position);
+            state.position = static_cast<float>(static_cast<double>(pageCrawl.position) + step * run.owed);
         }
     }
     return state;
@@ -179,7 +184,7 @@ void drawFrame() {
     const bool same = shown.valid && shown.position == state.position && shown.width == run.width &&
                       shown.height == run.height;
     if (same) return;
-    renderCrawl(captionTable, state, allRows(captionTable));
+    renderCrawl(pageTable, state, allRows(pageTable));
     glutSwapBuffers();
     shown = Shown{true, state.position, run.width, run.height};
     ++run.pictures;
@@ -201,7 +206,7 @@ EndMemo videoEnd;   // Save video's
 // height.
 std::uint64_t endTick(EndMemo& memo, int height) {
     if (memo.loads != run.loads || memo.height != height)
-        memo = {run.loads, height, crawlEndTick(captionTable, height, kLineWidth)};
+        memo = {run.loads, height, crawlEndTick(pageTable, height, kLineWidth)};
     return memo.tick;
 }
 
@@ -220,7 +225,7 @@ void animationFrame() {
 
 void seek(std::uint64_t ticks) {
     const std::uint64_t tick = tickInCycle(ticks);
-    crawlState = crawlStateAfter(tick);
+    pageCrawl = crawlStateAfter(tick);
     run.tick = static_cast<double>(tick);
     run.owed = 0;
 }
@@ -244,11 +249,11 @@ EMSCRIPTEN_KEEPALIVE int tolvarenPaused() { return run.paused ? 1 : 0; }
 // ready for the next file. Returns 1 when the file was read, else 0.
 EMSCRIPTEN_KEEPALIVE int tolvarenLoad(double tick) {
     ++run.loads;
-    const bool read = readCaptionFile(kCaptionFile, captionTable);
+    const bool read = readCaptionFile(kCaptionFile, pageTable);
     if (read) {
-        warnIfUtf16(kProgramName, kCaptionFile, captionTable);
+        warnIfUtf16(kProgramName, kCaptionFile, pageTable);
     } else {
-        captionTable = CaptionTable{};
+        pageTable = CaptionTable{};
         writeOpenFailure(kCaptionFile);
         std::fflush(stdout);  // the message has no line end to send it on its way
     }

@@ -19,6 +19,9 @@ namespace {
 constexpr double kStrokeWidthBase = 800.0;  // frame width at which strokes are the canvas's 3 pixels
 constexpr double kLargestTick = 9007199254740992.0;  // 2^53: every whole number below is exact in a double
 
+// The video's own copy of the text, read when a video starts.
+CaptionTable videoTable;
+
 // The export's own clock: a video asks for ticks in order, so each frame is
 // a few steps on from the one before rather than a run from the start.
 struct ExportClock {
@@ -126,6 +129,15 @@ bool wholeTick(double ticks) { return ticks >= 0 && ticks < kLargestTick && std:
 
 }  // namespace
 
+extern "C" EMSCRIPTEN_KEEPALIVE void tolvarenVideoText(const unsigned char* bytes, double size, int read) {
+    videoTable = CaptionTable{};
+    if (read == 0) return;
+    CaptionReader reader;
+    beginCaptions(reader, videoTable);
+    feedCaptions(reader, videoTable, bytes, static_cast<std::size_t>(size));
+    endCaptions(reader, videoTable);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int tolvarenRenderAt(double ticks, int width, int height, int transparent) {
     if (!wholeTick(ticks) || !sizeFits(width, height)) return 0;
     const CanvasState canvas = saveCanvas();
@@ -134,7 +146,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tolvarenRenderAt(double ticks, int width, in
         web::setPixelScale(static_cast<float>(width / kStrokeWidthBase));
         web::setAlphaMode(transparent != 0 ? web::AlphaMode::kStraight : web::AlphaMode::kOpaque);
         reshapeView(width, height);
-        renderCrawl(captionTable, stateAt(static_cast<std::uint64_t>(ticks)), allRows(captionTable));
+        renderCrawl(videoTable, stateAt(static_cast<std::uint64_t>(ticks)), allRows(videoTable));
         glutSwapBuffers();  // the frame's strokes drawn into the target: the page's canvas shows nothing of it
         readPixels();
     }

@@ -117,6 +117,11 @@ function clock(seconds) {
   return h > 0 ? `${h}:${mm.padStart(2, '0')}:${ss}` : `${mm}:${ss}`;
 }
 
+// "1 frame", "2 frames", "1,200 frames".
+function framesText(n) {
+  return `${n.toLocaleString('en')} ${n === 1 ? 'frame' : 'frames'}`;
+}
+
 function megabytes(bytes) {
   return `${(bytes / 1e6).toFixed(bytes < 1e7 ? 1 : 0)} MB`;
 }
@@ -129,7 +134,7 @@ function summarise(c, program) {
     c.to.placeholder = `${resolveSettings({...settings, to: ''}, program.lastTick).to} (the end)`;
     const v = resolveSettings(settings, program.lastTick);
     const frames = frameCount(v);
-    c.summary.textContent = `${frames.toLocaleString('en')} frames, ${clock(frames / v.fps)} of video ` +
+    c.summary.textContent = `${framesText(frames)}, ${clock(frames / v.fps)} of video ` +
                             `(${v.ticksPerFrame} ticks a frame).`;
   } catch (e) {
     c.summary.textContent = e.message;
@@ -149,7 +154,7 @@ function showProgress(c, p) {
   c.bar.max = p.total;
   c.bar.value = p.frames;
   const rate = p.perSecond >= 10 ? Math.round(p.perSecond) : p.perSecond.toFixed(1);
-  c.status.textContent = `${p.frames.toLocaleString('en')} of ${p.total.toLocaleString('en')} frames, ` +
+  c.status.textContent = `${p.frames.toLocaleString('en')} of ${framesText(p.total)}, ` +
                          `${rate} frames a second, ${clock(p.secondsLeft)} left`;
 }
 
@@ -176,6 +181,12 @@ async function make(panel) {
   dropDownload(panel);
   c.message.textContent = '';
   const settings = settingsOf(c);
+  let name = null;
+  try {
+    name = fileName(resolveSettings(settings, panel.program.lastTick));
+  } catch (e) {
+    // saveVideo says what is wrong, as it says it to any caller
+  }
   panel.abort = new AbortController();
   c.settings.disabled = true;
   c.progress.hidden = false;
@@ -185,7 +196,6 @@ async function make(panel) {
   try {
     const blob = await saveVideo(panel.program, settings,
                                  {onProgress: (p) => showProgress(c, p), signal: panel.abort.signal});
-    const name = fileName(resolveSettings(settings, panel.program.lastTick));
     offerDownload(panel, blob, name);
     if (panel.note) panel.note(`The video is ready: ${name}, ${megabytes(blob.size)}.`);
   } catch (e) {
@@ -201,6 +211,7 @@ async function make(panel) {
 function listen(panel, h264) {
   const c = panel.controls;
   const update = () => {
+    c.message.textContent = '';  // what went wrong with the last settings, not these
     c.customRow.hidden = c.size.value !== 'custom';
     updateFormats(c, h264);
     summarise(c, panel.program);
@@ -221,6 +232,13 @@ function listen(panel, h264) {
     if (panel.abort) panel.abort.abort();
   });
   update();
+}
+
+// The panel's end, summary and hints anew, for the text the page holds now:
+// the page calls it whenever its text changes.
+export function textChanged(container) {
+  const panel = panels.get(container);
+  if (panel) summarise(panel.controls, panel.program);
 }
 
 // Shows the panel in `container` for `program`; `note(text)` writes a line

@@ -47,7 +47,7 @@ function inRange(name, value, low, high) {
 }
 
 function parseSize(size) {
-  const match = /^\s*([0-9]+)\s*[x×]\s*([0-9]+)\s*$/.exec(String(size));
+  const match = /^\s*([0-9]+)\s*[xX×]\s*([0-9]+)\s*$/.exec(String(size));
   const width = match ? Number(match[1]) : NaN;
   const height = match ? Number(match[2]) : NaN;
   if (!match || width % 2 !== 0 || height % 2 !== 0 || width < kMinSide || height < kMinSide ||
@@ -64,6 +64,10 @@ function parseSize(size) {
 // from which nothing is lit, or `from` itself once it is past that.
 export function resolveSettings(settings, lastTick) {
   const names = [...Object.keys(kDefaults), 'to'];
+  if (settings !== undefined && settings !== null && (typeof settings !== 'object' || Array.isArray(settings))) {
+    throw new VideoError(`The settings are an object of ${names.join(', ')}, e.g. {size: '1920x1080'}, ` +
+                         `not ${typeof settings === 'string' ? `"${settings}"` : String(settings)}.`);
+  }
   for (const name of Object.keys(settings || {})) {
     if (!names.includes(name)) throw new VideoError(`There is no setting "${name}": the settings are ${names.join(', ')}.`);
   }
