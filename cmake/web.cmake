@@ -49,6 +49,26 @@ set(TOLVAREN_WEB_TEST_LINK_OPTIONS -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTI
 # build without them makes a site without Save video. Sets `out` to the
 # bundle, or to nothing.
 set(TOLVAREN_WEB_NPM "" CACHE PATH "The video export's npm packages (scripts/build-web.sh installs them)")
+# The recorder's limits (src/record/options.h) as a JS module for Save
+# video, written at configure time and again whenever the header changes:
+# a video is held to the same sizes, rates and ticks as a recording, and
+# the numbers are written once, in the header. Sets `out` to the module,
+# recorder-limits.js, which the modules import as 'recorder-limits'.
+function(tolvaren_recorder_limits_module out)
+  set(header ${PROJECT_SOURCE_DIR}/src/record/options.h)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+  file(STRINGS ${header} lines REGEX "^constexpr (int|long|double) k[A-Za-z]+ = [0-9.]+;")
+  string(CONCAT js "// Generated from src/record/options.h when the build is configured: the\n"
+                   "// recorder's limits, the same for a video made in the page.\n")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^constexpr [a-z]+ (k[A-Za-z]+) = ([0-9.]+);.*$" "export const \\1 = \\2;" line "${line}")
+    string(APPEND js "${line}\n")
+  endforeach()
+  set(module ${PROJECT_BINARY_DIR}/generated/recorder-limits.js)
+  file(CONFIGURE OUTPUT ${module} CONTENT "${js}" @ONLY)
+  set(${out} ${module} PARENT_SCOPE)
+endfunction()
+
 # Also sets the muxer's version and licence for the notices.
 function(tolvaren_web_video_bundle out)
   set(esbuild ${TOLVAREN_WEB_NPM}/node_modules/.bin/esbuild)
@@ -68,14 +88,17 @@ function(tolvaren_web_video_bundle out)
   set(video ${PROJECT_SOURCE_DIR}/src/web/video)
   set(bundle ${TOLVAREN_WEB_SITE}/save-video.js)
   file(GLOB modules CONFIGURE_DEPENDS ${video}/*.js)
-  # The modules find the muxer through NODE_PATH: nothing is installed
-  # beside them in the source tree. The metafile lists what went in.
+  tolvaren_recorder_limits_module(limits)
+  get_filename_component(generated ${limits} DIRECTORY)
+  # The modules find the muxer and the generated module through NODE_PATH:
+  # nothing is installed or written beside them in the source tree. The
+  # metafile lists what went in.
   add_custom_command(OUTPUT ${bundle}
-    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${TOLVAREN_WEB_NPM}/node_modules
+    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${TOLVAREN_WEB_NPM}/node_modules:${generated}
             ${esbuild} ${video}/save-video.js --bundle --format=iife --platform=browser --target=es2022
             --minify --legal-comments=eof --log-level=warning
             --metafile=${PROJECT_BINARY_DIR}/save-video.meta.json --outfile=${bundle}
-    DEPENDS ${modules} ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
+    DEPENDS ${modules} ${limits} ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
     COMMENT "Bundling ${bundle}"
     VERBATIM)
   set(${out} ${bundle} PARENT_SCOPE)

@@ -264,7 +264,7 @@ class Video(unittest.TestCase):
             const p = window.videoTest.program;
             const out = [];
             for (const [t, w, h, alpha] of [[20000, 1920, 1080, true], [100, 64, 2000, false], [0, 8194, 16, false]])
-              out.push(p.renderAt(t, w, h, alpha) !== null);
+              out.push(p.renderAt(p.text(), t, w, h, alpha) !== null);
             return out""")
         self.assertEqual(shown, [True, True, False])  # the last beyond the graphics' 8192 pixels a side
         drawn = self.browser.execute_script("return window.videoTest.frames()")
@@ -442,6 +442,40 @@ class Video(unittest.TestCase):
         self.browser.find_element(By.ID, "save-video").click()
         self.browser.find_element(By.ID, "save-video").click()
         expect_the_end_of_the_text("the panel opened again")
+
+    def test_the_recorders_limits_are_the_pages(self):
+        """What the recorder refuses the page refuses, before any frame is
+        drawn, in the words the panel shows."""
+        cases = [
+            # page settings, the recorder's arguments, the page's words
+            ({"from": 10 ** 9 + 1}, ["--from", "1000000001"], "The first tick must be a whole number from 0 to 1000000000"),
+            ({"to": 10 ** 9 + 1}, ["--to", "1000000001"], "The last tick must be a whole number from 0 to 1000000000"),
+            ({"fps": 241}, ["--fps", "241"], "The frame rate must be a whole number from 1 to 240"),
+            ({"ticksPerFrame": 10 ** 6 + 1}, ["--ticks-per-frame", "1000001"], "from 1 to 1000000"),
+            ({"size": "7682x4320"}, ["--size", "7682x4320"], "16 to 7680 wide and 16 to 4320 high"),
+            ({"size": "7680x4322"}, ["--size", "7680x4322"], "16 to 7680 wide and 16 to 4320 high"),
+            ({"size": "14x16"}, ["--size", "14x16"], "16 to 7680 wide"),
+            # A day and a frame of video, as --duration would ask for it.
+            ({"fps": 1, "ticksPerFrame": 1, "from": 0, "to": 86400}, ["--fps", "1", "--duration", "86401"],
+             "86,401 frames at 1 a second last more than a day (86,400 s)"),
+        ]
+        for settings, args, message in cases:
+            with self.subTest(settings=settings):
+                result = self.save(settings)
+                self.assertNotIn("video", result)
+                self.assertIn(message, result["error"])
+                self.assertEqual(result["progress"], [])
+                with tempfile.TemporaryDirectory() as out:
+                    refused = subprocess.run([RECORD, "--captions", SAMPLE, "-o", os.path.join(out, "v.mp4"), *args],
+                                             capture_output=True, text=True, timeout=60)
+                    self.assertEqual(os.listdir(out), [])
+                self.assertEqual(refused.returncode, 2, refused.stderr)
+        # The panel says the same.
+        control = self.panel()
+        Select(control("fps")).select_by_value("24")
+        control("from").clear()
+        control("from").send_keys("1000000001")
+        self.assertIn("The first tick must be a whole number from 0 to 1000000000", control("summary").text)
 
     def test_what_the_browser_cannot_do_is_said(self):
         cases = [
