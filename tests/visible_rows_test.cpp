@@ -181,7 +181,7 @@ std::vector<std::string> helloAndAnAccent() {
 
 INSTANTIATE_TEST_SUITE_P(CrawlEndTick, TextEnds,
     testing::Values(
-        TextCase{"EmptyFile", {}, {}},
+        TextCase{"EmptyFile", {""}, {}},  // as the loader reads one: a single empty row
         TextCase{"RowsOfSpacesOnly", {"   ", "", " ", std::string(79, ' ')}, {}},
         TextCase{"BytesWithoutGlyphs", {"\x80\x9f\xa0\xe9\xff", "\x01\x09\x0d\x1b\x1f", " \x80 "}, {}},
         // A letter beyond ASCII far down the text holds nothing back.
