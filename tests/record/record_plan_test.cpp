@@ -275,9 +275,9 @@ CaptionTable tableOf(const std::vector<std::string>& rows) {
 }
 
 // --until-gone is --to at the tick from which nothing lights the frames any
-// more: the page's default end too (crawl/visible_rows.h). The issue's
-// figures: a row of a letter beyond ASCII far down the text held the
-// recorder's end back by 23 s of black.
+// more: the page's default end too (crawl/visible_rows.h). A row of a
+// letter beyond ASCII far down the text, which draws nothing, once held the
+// recorder's end back by 23 s of black (18,029 frames).
 TEST(UntilGone, EndsWhereTheLetteredRowsHaveGone) {
     std::vector<std::string> rows(132);
     rows[0] = "Hello";
