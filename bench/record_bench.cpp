@@ -39,6 +39,9 @@ namespace {
 constexpr float kFirstPosition = -100.0f;  // rows rising into view
 constexpr int kReelFrames = 48;            // frames drawn for encoding alone
 
+CaptionTable table;  // the text recorded
+CrawlState crawl;    // and where its crawl is
+
 struct Size {
     int width;
     int height;
@@ -68,23 +71,23 @@ struct Run {
 
 void fillTable(Captions captions) {
     if (captions == Captions::sample) {
-        if (!readCaptionFile(support::sampleCaptions().c_str(), captionTable)) std::abort();
+        if (!readCaptionFile(support::sampleCaptions().c_str(), table)) std::abort();
         return;
     }
-    std::memset(&captionTable, 0, sizeof captionTable);
+    std::memset(&table, 0, sizeof table);
     for (int i = 0; i < kMaxCaptionLines; ++i) {
         const std::string& row = support::sampleRow(i);
-        std::memcpy(captionTable.lines[i], row.data(), row.size());
+        std::memcpy(table.lines[i], row.data(), row.size());
     }
-    captionTable.lineCount = kMaxCaptionLines;
+    table.lineCount = kMaxCaptionLines;
 }
 
 // The next frame of the crawl, as the recorder takes it: only the rows that
 // may light a pixel drawn, unless the run is to draw them all.
 RgbFrame nextFrame(const Run& run, long ticksPerFrame) {
-    for (long t = 0; t < ticksPerFrame; ++t) advanceCrawl(crawlState);
+    for (long t = 0; t < ticksPerFrame; ++t) advanceCrawl(crawl);
     const CaptureRows rows = run.part == Part::drawingAllRows ? CaptureRows::all : CaptureRows::mayLight;
-    return captureCrawlFrame(run.size.width, run.size.height, run.supersample, rows);
+    return captureCrawlFrame(table, crawl, run.size.width, run.size.height, run.supersample, rows);
 }
 
 // Where the encoder writes: a file, or a sequence's pattern in a folder.
@@ -94,7 +97,7 @@ std::string outputIn(const ScratchDir& scratch, VideoFormat format) {
 
 void recordFrames(benchmark::State& state, Run run) {
     fillTable(run.captions);
-    crawlState = CrawlState{kFirstPosition, kTimerStart};
+    crawl = CrawlState{kFirstPosition, kTimerStart};
     const RecordOptions defaults = parseRecordOptions({}).options;
     ScratchDir scratch;
     try {

@@ -65,8 +65,10 @@ def drawing_rate(browser, size):
     width, height = map(int, size.split("x"))
     return browser.execute_script("""
         const [w, h, from, per, frames] = arguments;
+        const program = window.videoTest.program;
+        const text = program.text();
         const start = performance.now();
-        for (let k = 0; k < frames; ++k) window.videoTest.program.renderAt(from + k * per, w, h, false);
+        for (let k = 0; k < frames; ++k) program.renderAt(text, from + k * per, w, h, false);
         return frames / ((performance.now() - start) / 1000);
         """, width, height, FROM, TICKS_PER_FRAME, FRAMES)
 

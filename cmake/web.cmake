@@ -12,7 +12,7 @@ if(NOT EXISTS ${freeglut_roman})
 endif()
 enable_language(C)
 # Copied out of freeglut's tree, so that its own fg_internal.h, beside it
-# there, gives way to the few types in src/web/freeglut/.
+# there, gives way to the few types in src/freeglut/.
 configure_file(${freeglut_roman} ${PROJECT_BINARY_DIR}/freeglut/fg_stroke_roman.c COPYONLY)
 set(freeglut_roman ${PROJECT_BINARY_DIR}/freeglut/fg_stroke_roman.c)
 
@@ -24,7 +24,7 @@ add_library(tolvaren_web_gl STATIC
   ${freeglut_roman})
 target_include_directories(tolvaren_web_gl
   PUBLIC src/web/include          # GL/freeglut.h
-  PRIVATE src src/web/freeglut)   # web/..., and fg_internal.h for freeglut's font file
+  PRIVATE src src/freeglut)   # web/... and freeglut/...; fg_internal.h for freeglut's font file
 target_link_libraries(tolvaren_web_gl PRIVATE tolvaren_web_geometry tolvaren_options)
 # freeglut's generated font file, as it is.
 set_source_files_properties(${freeglut_roman} PROPERTIES COMPILE_OPTIONS "-w")
@@ -49,6 +49,26 @@ set(TOLVAREN_WEB_TEST_LINK_OPTIONS -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTI
 # build without them makes a site without Save video. Sets `out` to the
 # bundle, or to nothing.
 set(TOLVAREN_WEB_NPM "" CACHE PATH "The video export's npm packages (scripts/build-web.sh installs them)")
+# The recorder's limits (src/record/options.h) as a JS module for Save
+# video, written at configure time and again whenever the header changes:
+# a video is held to the same sizes, rates and ticks as a recording, and
+# the numbers are written once, in the header. Sets `out` to the module,
+# recorder-limits.js, which the modules import as 'recorder-limits'.
+function(tolvaren_recorder_limits_module out)
+  set(header ${PROJECT_SOURCE_DIR}/src/record/options.h)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+  file(STRINGS ${header} lines REGEX "^constexpr (int|long|double) k[A-Za-z]+ = [0-9.]+;")
+  string(CONCAT js "// Generated from src/record/options.h when the build is configured: the\n"
+                   "// recorder's limits, the same for a video made in the page.\n")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^constexpr [a-z]+ (k[A-Za-z]+) = ([0-9.]+);.*$" "export const \\1 = \\2;" line "${line}")
+    string(APPEND js "${line}\n")
+  endforeach()
+  set(module ${PROJECT_BINARY_DIR}/generated/recorder-limits.js)
+  file(CONFIGURE OUTPUT ${module} CONTENT "${js}" @ONLY)
+  set(${out} ${module} PARENT_SCOPE)
+endfunction()
+
 # Also sets the muxer's version and licence for the notices.
 function(tolvaren_web_video_bundle out)
   set(esbuild ${TOLVAREN_WEB_NPM}/node_modules/.bin/esbuild)
@@ -68,14 +88,17 @@ function(tolvaren_web_video_bundle out)
   set(video ${PROJECT_SOURCE_DIR}/src/web/video)
   set(bundle ${TOLVAREN_WEB_SITE}/save-video.js)
   file(GLOB modules CONFIGURE_DEPENDS ${video}/*.js)
-  # The modules find the muxer through NODE_PATH: nothing is installed
-  # beside them in the source tree. The metafile lists what went in.
+  tolvaren_recorder_limits_module(limits)
+  get_filename_component(generated ${limits} DIRECTORY)
+  # The modules find the muxer and the generated module through NODE_PATH:
+  # nothing is installed or written beside them in the source tree. The
+  # metafile lists what went in.
   add_custom_command(OUTPUT ${bundle}
-    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${TOLVAREN_WEB_NPM}/node_modules
+    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${TOLVAREN_WEB_NPM}/node_modules:${generated}
             ${esbuild} ${video}/save-video.js --bundle --format=iife --platform=browser --target=es2022
             --minify --legal-comments=eof --log-level=warning
             --metafile=${PROJECT_BINARY_DIR}/save-video.meta.json --outfile=${bundle}
-    DEPENDS ${modules} ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
+    DEPENDS ${modules} ${limits} ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
     COMMENT "Bundling ${bundle}"
     VERBATIM)
   set(${out} ${bundle} PARENT_SCOPE)
@@ -104,7 +127,7 @@ function(tolvaren_web_program target)
     -sDYNAMIC_EXECUTION=0            # no eval, so the site may be served under a strict content policy
     -sEXPORTED_RUNTIME_METHODS=FS
     -sALLOW_MEMORY_GROWTH=1          # a video's frame read back: 8 MB at 1920x1080, more beyond
-    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenPictures,_tolvarenTick,_tolvarenStartTick,_tolvarenPaused,_tolvarenLoad,_tolvarenEndTick,_tolvarenSeek,_tolvarenSetPaused,_tolvarenSetRate,_tolvarenRenderAt)
+    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenPictures,_tolvarenTick,_tolvarenStartTick,_tolvarenPaused,_tolvarenLoad,_tolvarenEndTick,_tolvarenLastTick,_tolvarenSeek,_tolvarenSetPaused,_tolvarenSetRate,_tolvarenVideoText,_malloc,_free,_tolvarenRenderAt)
 
   # The site: the page, the program, the sample captions and the notices.
   set(notices ${TOLVAREN_WEB_SITE}/THIRD-PARTY-NOTICES.txt)

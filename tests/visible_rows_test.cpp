@@ -1,12 +1,15 @@
-// Which rows can light a pixel, worked out without GL. The frames that show
-// the same (black at crawlEndTick, the skipped rows lighting nothing) are
-// drawn in record/visible_rows_frame_test.cpp.
+// Which rows can light a pixel and when the crawl has gone, worked out
+// without GL. The frames that show the same (black at crawlEndTick, the
+// skipped rows lighting nothing) are drawn in
+// record/visible_rows_frame_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -89,18 +92,24 @@ TEST(VisibleRows, SpanIsTheRunOfRowsThatMayLight) {
     EXPECT_EQ(none.first, none.end);
 }
 
+// The frames the end was once reckoned for alone, 240 pixels high and up;
+// smaller ones reach further past their edges.
+constexpr int kSmallFrame = 240;
+
+std::uint64_t endIn(const CaptionTable& table, int height) { return crawlEndTick(table, height, kLineWidth); }
+
 TEST(CrawlEndTick, NothingToShow) {
-    EXPECT_EQ(crawlEndTick(*tableOf({})), 0u);
-    EXPECT_EQ(crawlEndTick(*tableOf({"", "    ", "\t\r\x01", "\x80\xff\xe9"})), 0u);
+    EXPECT_EQ(endIn(*tableOf({}), kSmallFrame), 0u);
+    EXPECT_EQ(endIn(*tableOf({"", "    ", "\t\r\x01", "\x80\xff\xe9"}), kSmallFrame), 0u);
     // Text only where it never comes into view.
     std::vector<std::string> rows(150);
     rows[149] = "Too far down";
-    EXPECT_EQ(crawlEndTick(*tableOf(rows)), 0u);
+    EXPECT_EQ(endIn(*tableOf(rows), kSmallFrame), 0u);
 }
 
 // Row 0 alone ends by fading: exactly at the first tick whose colour is black.
 TEST(CrawlEndTick, FirstRowEndsWhenBlack) {
-    const std::uint64_t end = crawlEndTick(*tableOf({"A"}));
+    const std::uint64_t end = endIn(*tableOf({"A"}), kSmallFrame);
     ASSERT_GT(end, 0u);
     EXPECT_LE(rowColour(crawlStateAfter(end).position, 0), 0.0f);
     EXPECT_GT(rowColour(crawlStateAfter(end - 1).position, 0), 0.0f);
@@ -109,11 +118,11 @@ TEST(CrawlEndTick, FirstRowEndsWhenBlack) {
 // Later rows end at the far plane, still yellow: row 3 about 5.7 units
 // beyond -3200, a full table's last visible row (136) about 166 beyond.
 TEST(CrawlEndTick, LaterRowsEndAtTheFarPlane) {
-    const std::uint64_t row3 = crawlEndTick(*tableOf({"", "", "", "A"}));
+    const std::uint64_t row3 = endIn(*tableOf({"", "", "", "A"}), kSmallFrame);
     EXPECT_LT(crawlStateAfter(row3).position, -3205.0f);
     EXPECT_GT(crawlStateAfter(row3).position, -3210.0f);
     const std::vector<std::string> full(kMaxCaptionLines, "Every row");
-    const std::uint64_t all = crawlEndTick(*tableOf(full));
+    const std::uint64_t all = endIn(*tableOf(full), kSmallFrame);
     EXPECT_LT(crawlStateAfter(all).position, -3365.0f);
     EXPECT_GT(crawlStateAfter(all).position, -3372.0f);
     // A table ends where the last of its rows alone ends: the first rows
@@ -122,9 +131,129 @@ TEST(CrawlEndTick, LaterRowsEndAtTheFarPlane) {
     for (int row : {0, 1, 2, 3, 130, 135, 136, 137, 138, 139, 140, 145, 199}) {
         std::vector<std::string> alone(static_cast<std::size_t>(row) + 1);
         alone.back() = "Every row";
-        latest = std::max(latest, crawlEndTick(*tableOf(alone)));
+        latest = std::max(latest, endIn(*tableOf(alone), kSmallFrame));
     }
     EXPECT_EQ(latest, all);
+}
+
+// Frame heights from the smallest the recorder makes to the largest.
+constexpr int kHeights[] = {16, 36, 90, 240, 360, 400, 720, 1080, 4320};
+
+// n rows, each `row`.
+std::vector<std::string> rowsOf(std::size_t n, const std::string& row) { return std::vector<std::string>(n, row); }
+
+// `row` as row `index`, every row before it empty.
+std::vector<std::string> rowAt(int index, const std::string& row) {
+    std::vector<std::string> rows(static_cast<std::size_t>(index) + 1);
+    rows.back() = row;
+    return rows;
+}
+
+// Only rows that draw strokes count: a text ends where the text of its
+// lettered rows alone ends, in a frame of any height.
+struct TextCase {
+    const char* name;
+    std::vector<std::string> text;
+    std::vector<std::string> lettered;  // the rows that draw, the others emptied; none: nothing to show
+};
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class TextEnds : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextEnds, AsItsLetteredRowsAlone) {
+    const TextCase& c = GetParam();
+    for (const int height : kHeights) {
+        const std::uint64_t end = endIn(*tableOf(c.text), height);
+        if (c.lettered.empty()) {
+            EXPECT_EQ(end, 0u) << "height " << height;
+        } else {
+            EXPECT_GT(end, 0u) << "height " << height;
+            EXPECT_EQ(end, endIn(*tableOf(c.lettered), height)) << "height " << height;
+        }
+    }
+}
+
+std::vector<std::string> helloAndAnAccent() {
+    std::vector<std::string> rows = rowAt(131, "\xc3\xa9");  // an e with an acute accent, in UTF-8
+    rows[0] = "Hello";
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(CrawlEndTick, TextEnds,
+    testing::Values(
+        TextCase{"EmptyFile", {""}, {}},  // as the loader reads one: a single empty row
+        TextCase{"RowsOfSpacesOnly", {"   ", "", " ", std::string(79, ' ')}, {}},
+        TextCase{"BytesWithoutGlyphs", {"\x80\x9f\xa0\xe9\xff", "\x01\x09\x0d\x1b\x1f", " \x80 "}, {}},
+        // A letter beyond ASCII far down the text holds nothing back.
+        TextCase{"HelloAndAnAccentFarDown", helloAndAnAccent(), {"Hello"}},
+        TextCase{"LettersAmongBytesWithout", {"\x80 ", " \x01a\xff", "", "\x7f"}, {"", "a", "", "\x7f"}},
+        TextCase{"SpacesAfterTheLastRow", [] { auto r = rowsOf(60, "x"); r.resize(140, "  "); return r; }(),
+                 rowsOf(60, "x")},
+        TextCase{"Rows137", rowsOf(137, "Row after row"), rowAt(136, "Row after row")}),
+    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+// The frame's height (and the strokes' width) moves the end only through
+// rows from 137 on, which come up to the bottom edge just as they reach the
+// far plane: a text of fewer rows ends at the same tick in every frame, and
+// rows from 137 on end later in smaller frames, never sooner.
+TEST(CrawlEndTick, TheFrameMovesOnlyRowsFrom137) {
+    const auto first137 = tableOf(rowsOf(137, "Row after row"));
+    const auto full = tableOf(rowsOf(kMaxCaptionLines, "Row after row"));
+    const std::uint64_t ends137 = endIn(*first137, 720);
+    std::uint64_t before = 0;
+    for (auto height = std::rbegin(kHeights); height != std::rend(kHeights); ++height) {
+        EXPECT_EQ(endIn(*first137, *height), ends137) << "height " << *height;
+        EXPECT_EQ(crawlEndTick(*first137, *height, 8 * kLineWidth), ends137) << "height " << *height;
+        const std::uint64_t end = endIn(*full, *height);
+        EXPECT_GE(end, std::max(before, ends137)) << "height " << *height;
+        before = end;
+        // A row that never comes up holds the end back by less than a
+        // second at the recorder's default pace (12 ticks a frame, 60 frames
+        // a second), but in frames so small that a stroke is a large part of
+        // them.
+        if (*height >= 90) {
+            EXPECT_LE(end - ends137, 720u) << "height " << *height;
+        }
+    }
+}
+
+// Worked out tick by tick, the end is one past the last tick at which any
+// row that draws may light.
+TEST(CrawlEndTick, IsOnePastTheLastTickAnyRowMayLight) {
+    const std::vector<std::vector<int>> tables = {{0}, {3}, {0, 5, 60}, {2, 130, 137}, {136, 138, 150}};
+    for (const std::vector<int>& rows : tables) {
+        std::vector<std::string> text(static_cast<std::size_t>(rows.back()) + 1, " ");
+        for (const int row : rows) text[static_cast<std::size_t>(row)] = "|";
+        const auto table = tableOf(text);
+        for (const int height : {16, 240, 720}) {
+            const double reach = strokeReach(kLineWidth, height);
+            std::uint64_t last = 0;
+            CrawlState state = crawlStateAfter(0);
+            for (std::uint64_t tick = 0; state.position > -3600.0f; ++tick, advanceCrawl(state))
+                for (const int row : rows)
+                    if (rowMayLight(row, state.position, reach)) last = tick + 1;
+            EXPECT_EQ(endIn(*table, height), last) << "rows from " << rows.front() << " to " << rows.back()
+                                                   << ", height " << height;
+        }
+    }
+}
+
+// A run from `from` until the text has gone ends at the end of from's cycle.
+TEST(LastTickUntilGone, IsTheEndOfTheCycleOrTheFirstTickItself) {
+    constexpr std::uint64_t kEnd = 200000;
+    EXPECT_EQ(lastTickUntilGone(0, kEnd), kEnd);
+    EXPECT_EQ(lastTickUntilGone(12345, kEnd), kEnd);
+    EXPECT_EQ(lastTickUntilGone(kEnd - 1, kEnd), kEnd);
+    EXPECT_EQ(lastTickUntilGone(kEnd, kEnd), kEnd);            // the end's own frame, black
+    EXPECT_EQ(lastTickUntilGone(kEnd + 1, kEnd), kEnd + 1);    // gone already: that frame alone
+    EXPECT_EQ(lastTickUntilGone(kCycleTicks, kEnd), kCycleTicks);
+    // From the first restart on the crawl repeats: tick C + t shows tick t.
+    EXPECT_EQ(lastTickUntilGone(kCycleTicks + 1, kEnd), kCycleTicks + kEnd);
+    EXPECT_EQ(lastTickUntilGone(5 * kCycleTicks + 700, kEnd), 5 * kCycleTicks + kEnd);
+    EXPECT_EQ(lastTickUntilGone(5 * kCycleTicks + kEnd + 1, kEnd), 5 * kCycleTicks + kEnd + 1);
+    // Nothing to show: the first frame alone.
+    EXPECT_EQ(lastTickUntilGone(0, 0), 0u);
+    EXPECT_EQ(lastTickUntilGone(999, 0), 999u);
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
-#include "captions/captions.h"
-#include "crawl/clock.h"
 #include "crawl/view.h"
 #include "crawl/visible_rows.h"
 #include "crawl/window.h"
@@ -145,17 +143,18 @@ void targetCrawlFrame(int width, int height) {
     reshapeView(width, height);
 }
 
-RgbFrame captureCrawlFrame(int width, int height, int supersample, CaptureRows rows) {
+RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
+                           int supersample, CaptureRows rows) {
     const int n = supersample;
     targetCrawlFrame(width * n, height * n);
     GLfloat lineWidth = 1.0f;
     glGetFloatv(GL_LINE_WIDTH, &lineWidth);
     if (n > 1) glLineWidth(lineWidth * static_cast<GLfloat>(n));
-    RowSpan span{0, captionTable.lineCount};
+    RowSpan span = allRows(table);
     if (rows == CaptureRows::mayLight)
-        span = rowsThatMayLight(captionTable.lineCount, crawlState.position,
+        span = rowsThatMayLight(table.lineCount, state.position,
                                 strokeReach(static_cast<double>(lineWidth) * n, height * n));
-    renderFrameRows(span.first, span.end);
+    renderCrawl(table, state, span);
     if (n > 1) glLineWidth(lineWidth);
     checkErrors("drawing");
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);

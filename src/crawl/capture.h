@@ -2,13 +2,17 @@
 // up its own, and frames of any size read back as RGB pictures.
 //
 // The snapshot tool, the frame tests, the frame benchmark and the video
-// recorder all draw through here, so each shows exactly what the program's
-// own renderFrame draws. Needs a display for the GL context ($DISPLAY).
+// recorder all draw through here, each its own table and crawl, so each
+// shows exactly what the program's own renderFrame draws of them. Needs a
+// display for the GL context ($DISPLAY).
 #pragma once
 
 #include <cstddef>
 #include <stdexcept>
 #include <vector>
+
+#include "captions/captions.h"
+#include "crawl/clock.h"
 
 // An RGB picture, 3 bytes a pixel, rows from the top.
 struct RgbFrame {
@@ -36,8 +40,8 @@ struct CaptureError : std::runtime_error {
 // fraction of the time.
 enum class CaptureRows { all, mayLight };
 
-// Draws the frame at crawlState at width x height, as the program's display
-// callback would in a window of that size, and reads it back. The frame is
+// Draws the frame of `table` at `state` at width x height, as the program's
+// display callback would in a window of that size, and reads it back. The frame is
 // drawn off-screen (a framebuffer object of that size), so it may be larger
 // than the window or the screen and nothing on the screen can cover it.
 // Needs openCrawlWindow first.
@@ -46,10 +50,12 @@ enum class CaptureRows { all, mayLight };
 // with lines N times as wide, and each N x N block is averaged into one
 // pixel: the same picture with smooth edges. At 1 it is the program's own
 // pixels. Throws CaptureError when the frame cannot be drawn.
-RgbFrame captureCrawlFrame(int width, int height, int supersample = 1, CaptureRows rows = CaptureRows::all);
+RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
+                           int supersample = 1, CaptureRows rows = CaptureRows::all);
 
 // Makes the off-screen frame of width x height the target of drawing (as
 // captureCrawlFrame does) and the view that size, without drawing: for
-// callers that draw with renderFrame themselves, e.g. inside a GL query.
+// callers that draw with renderFrame or renderCrawl themselves, e.g. inside
+// a GL query.
 // Throws CaptureError when the graphics library cannot make it.
 void targetCrawlFrame(int width, int height);

@@ -25,6 +25,12 @@ constexpr int kRowPitch = 200;    // font units between rows
 
 constexpr float kLineWidth = 3.0f;  // pixels
 
+// Rows [first, end) of the caption table: the rows a frame draws.
+struct RowSpan {
+    int first = 0;
+    int end = 0;
+};
+
 // The Roman stroke font's reach above and below a row's baseline, font
 // units: brackets and '|' reach 119.048, descenders -33.333. Rounded outwards.
 constexpr double kGlyphTop = 119.05;

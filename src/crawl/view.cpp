@@ -15,6 +15,13 @@ int strokeCode(unsigned char byte) {
     return static_cast<int>(static_cast<signed char>(byte));
 }
 
+// The start of every frame: cleared, and the camera set.
+void beginFrame() {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glLoadIdentity();
+    gluLookAt(kEyeX, kEyeY, kEyeZ, 0.0, 0.0, 0.0, 0.0, kUpY, 0.0);
+}
+
 }  // namespace
 
 void setUpCrawlGraphics() {
@@ -35,30 +42,33 @@ void reshapeView(int width, int height) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void renderFrame() { renderFrameRows(0, captionTable.lineCount); }
-
-void renderFrameRows(int first, int end) {
-    glClear(GL_COLOR_BUFFER_BIT);
-    glLoadIdentity();
-    gluLookAt(kEyeX, kEyeY, kEyeZ, 0.0, 0.0, 0.0, 0.0, kUpY, 0.0);
-    drawCrawlRows(first, end);
-}
-
 void displayFrame() {
     renderFrame();
     glutSwapBuffers();
 }
 
-void drawCrawl() { drawCrawlRows(0, captionTable.lineCount); }
+void renderFrame() {
+    beginFrame();
+    drawCrawl();
+}
 
-void drawCrawlRows(int first, int end) {
-    const float position = crawlState.position;
+void drawCrawl() { drawCrawlRows(captionTable, crawlState, allRows(captionTable)); }
+
+RowSpan allRows(const CaptionTable& table) { return {0, table.lineCount}; }
+
+void renderCrawl(const CaptionTable& table, const CrawlState& state, RowSpan rows) {
+    beginFrame();
+    drawCrawlRows(table, state, rows);
+}
+
+void drawCrawlRows(const CaptionTable& table, const CrawlState& state, RowSpan rows) {
+    const float position = state.position;
     glTranslatef(0.0f, kPlaneDrop, position);
     glRotatef(kPlaneTilt, 1.0f, 0.0f, 0.0f);
     glScalef(kFontScale, kFontScale, kFontScale);
 
-    for (int i = first; i < end; ++i) {
-        const unsigned char* row = captionTable.lines[i];
+    for (int i = rows.first; i < rows.end; ++i) {
+        const unsigned char* row = table.lines[i];
         int n = 0;
         while (n < kMaxCaptionChars && row[n] != 0) ++n;
         glPushMatrix();

@@ -1,8 +1,15 @@
 // The crawl's view and drawing, and the toolkit callbacks that run it.
 //
-// Everything here needs a current GL context. drawCrawl reads captionTable
-// and crawlState and changes neither; idleStep alone moves the crawl.
+// Everything here needs a current GL context. The drawing takes what it
+// draws (a caption table, a crawl state, the rows) and changes none of it:
+// the desktop's callbacks hand it the program's captionTable and crawlState,
+// and every other renderer (the page, its videos, the recorder, the
+// snapshot tool) its own. idleStep alone moves the program's crawl.
 #pragma once
+
+#include "captions/captions.h"
+#include "crawl/clock.h"
+#include "crawl/scene.h"
 
 // The crawl's window: RGB, double-buffered, with a depth buffer, and nothing
 // else (GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH).
@@ -19,21 +26,26 @@ void idleStep();
 // square perspective, leaving the matrix mode at model-view.
 void reshapeView(int width, int height);
 
-// Draws one frame into the back buffer without showing it: clear, camera,
-// the crawl. Needs reshapeView to have run.
-void renderFrame();
-
-// renderFrame with rows [first, end) of the table alone drawn: for callers
-// that know the others light no pixel (see crawl/visible_rows.h).
-void renderFrameRows(int first, int end);
-
 // Display callback: renderFrame, then swap the buffers.
 void displayFrame();
 
-// Draws the caption rows on the tilted plane at crawlState.position. Leaves
-// the plane's three transforms on the model-view matrix.
+// Draws the program's frame into the back buffer without showing it: clear,
+// camera, drawCrawl. Needs reshapeView to have run.
+void renderFrame();
+
+// Draws the caption rows of captionTable on the tilted plane at
+// crawlState.position. Leaves the plane's three transforms on the
+// model-view matrix.
 void drawCrawl();
 
-// drawCrawl with rows [first, end) of the table alone; the plane's
-// transforms and each row's drawing are the same.
-void drawCrawlRows(int first, int end);
+// Every row of `table`.
+RowSpan allRows(const CaptionTable& table);
+
+// renderFrame for any crawl: rows `rows` of `table` at `state`, the same
+// calls as renderFrame makes for the program's own. For rows that light no
+// pixel left out, see crawl/visible_rows.h.
+void renderCrawl(const CaptionTable& table, const CrawlState& state, RowSpan rows);
+
+// drawCrawl for any crawl: the plane at state.position and rows `rows` of
+// `table` on it, each drawn as drawCrawl draws it.
+void drawCrawlRows(const CaptionTable& table, const CrawlState& state, RowSpan rows);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "crawl/clock.h"
+#include "crawl/glyphs.h"
 
 namespace {
 
@@ -82,14 +83,6 @@ bool rowGone(int row, float position) {
     return std::min(at(g.depth, g.low), at(g.depth, g.high)) > kFarPlane + kDepthSlack;
 }
 
-// The Roman font draws strokes for the codes 33 to 127 alone: a row of
-// other bytes (spaces, control codes, bytes from 0x80) shows nothing.
-bool rowHasStrokes(const unsigned char* row) {
-    for (int j = 0; j < kMaxCaptionChars && row[j] != 0; ++j)
-        if (row[j] >= 33 && row[j] <= 127) return true;
-    return false;
-}
-
 }  // namespace
 
 bool rowMayLight(int row, float position, double reach) {
@@ -115,22 +108,35 @@ RowSpan rowsThatMayLight(int rowCount, float position, double reach) {
     return span;
 }
 
-std::uint64_t crawlEndTick(const CaptionTable& table) {
-    const double reach = strokeReach(kLineWidth, kEndFrameHeight);
-    const int count = table.lineCount;
+std::uint64_t crawlEndTick(const CaptionTable& table, int height, double lineWidth) {
+    const double reach = strokeReach(lineWidth, height);
+    int rows[kMaxCaptionLines];  // the rows that draw anything, in order
+    int count = 0;
+    for (int row = 0; row < table.lineCount; ++row)
+        if (rowDrawsStrokes(table.lines[row])) rows[count++] = row;
     CrawlState state = crawlStateAfter(0);
     std::uint64_t end = 0;
     int first = 0;
     // Rows before `first` can light nothing for the rest of the cycle; the
     // plane recedes, so once every row is gone nothing comes back.
     for (std::uint64_t tick = 0;; ++tick, advanceCrawl(state)) {
-        while (first < count && (!rowHasStrokes(table.lines[first]) || rowGone(first, state.position))) ++first;
+        while (first < count && rowGone(rows[first], state.position)) ++first;
         if (first == count) return end;
-        for (int row = first; row < count; ++row) {
-            if (rowHasStrokes(table.lines[row]) && rowMayLight(row, state.position, reach)) {
+        // What may light is one band of the plane, from the bottom edge up to
+        // the far cut, and the rows lie one below the other on it: past a row
+        // that is neither gone nor able to light (still below the band), no
+        // row can light either.
+        for (int k = first; k < count; ++k) {
+            if (rowMayLight(rows[k], state.position, reach)) {
                 end = tick + 1;
                 break;
             }
+            if (!rowGone(rows[k], state.position)) break;
         }
     }
+}
+
+std::uint64_t lastTickUntilGone(std::uint64_t from, std::uint64_t endTick) {
+    const std::uint64_t tick = tickInCycle(from);
+    return tick < endTick ? from + (endTick - tick) : from;
 }

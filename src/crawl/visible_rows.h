@@ -31,20 +31,20 @@ constexpr double kAnyFrameReach = strokeReach(kLineWidth, 1);
 // lie anywhere from side to side.
 bool rowMayLight(int row, float position, double reach = kAnyFrameReach);
 
-// The rows [first, end) of a table of `rowCount` rows, every row that may
-// light at `position` among them (end == first when none may).
-struct RowSpan {
-    int first = 0;
-    int end = 0;
-};
+// The rows of a table of `rowCount` rows that may light at `position`: the
+// span holds every one of them (empty when none may).
 RowSpan rowsThatMayLight(int rowCount, float position, double reach = kAnyFrameReach);
 
-// The height of the smallest frame crawlEndTick answers for, in pixels: in
-// a smaller one the last rows can still glint for a few dozen ticks more.
-constexpr int kEndFrameHeight = 240;
+// The crawl's end: the first tick, counted from the start as
+// crawlStateAfter counts them, from which no row of `table` can light a
+// pixel of a frame `height` pixels high, its strokes `lineWidth` pixels
+// wide (both scaled alike when supersampled), before the restart. Only the
+// rows that draw strokes count (crawl/glyphs.h); 0 for a table with none
+// that ever comes into view. The same answer for the recorder's default
+// length, the page's seek bar and its videos' default end.
+std::uint64_t crawlEndTick(const CaptionTable& table, int height, double lineWidth);
 
-// The first tick, counted from the start as crawlStateAfter counts them,
-// from which no row of `table` can light a pixel again before the restart,
-// in a frame at least kEndFrameHeight high; 0 for a table with nothing to
-// show (no row holds a letter with strokes).
-std::uint64_t crawlEndTick(const CaptionTable& table);
+// The last tick a run of frames from tick `from` shows when it goes on
+// until the text has gone, given the table's `endTick`: the end of the
+// cycle `from` lies in, or `from` itself once the text has gone there.
+std::uint64_t lastTickUntilGone(std::uint64_t from, std::uint64_t endTick);

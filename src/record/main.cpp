@@ -34,6 +34,7 @@ constexpr double kProgressPeriod = 0.1;  // seconds between two updates of the b
 using Clock = std::chrono::steady_clock;
 
 bool terminal = false;  // stderr is a terminal: the progress bar shows there
+CaptionTable table;     // the caption file, as the program reads it
 
 // Every failure, before the output is begun or after, leaves nothing.
 [[noreturn]] void quit(int status, const std::string& message) {
@@ -85,20 +86,22 @@ std::string encoderPath(const Output& out) {
     return pendingPath() + "/" + s.prefix + number + s.suffix;
 }
 
-// The options, the captions read, the output begun, the GL window open.
+// The options, the captions read and the end of the video known, the
+// output begun, the GL window open.
 RecordOptions setUp(int argc, char** argv, Output& out) {
     const ParsedOptions parsed = parseRecordOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) quit(kBadInput, parsed.error);
-    const RecordOptions& o = parsed.options;
+    RecordOptions o = parsed.options;
     if (o.help) {
         std::fputs(recordUsage().c_str(), stdout);
         std::exit(0);
     }
     errno = 0;
-    if (!readCaptionFile(o.captions.c_str(), captionTable))
+    if (!readCaptionFile(o.captions.c_str(), table))
         quit(kBadInput, "cannot open the caption file '" + o.captions + "': " + whyUnreadable(o.captions, errno));
     // Recorded as it is, as the program shows it, with the same warning.
-    warnIfUtf16("tolvaren-record", o.captions.c_str(), captionTable);
+    warnIfUtf16("tolvaren-record", o.captions.c_str(), table);
+    if (o.to < 0) o.to = untilGoneTick(o, table);
     out = outputOf(o);
     std::string error;
     if (!outputMayBeWritten(out.name, out.kind, o.overwrite, out.replaceable, error)) quit(kBadInput, error);
@@ -114,33 +117,26 @@ RecordOptions setUp(int argc, char** argv, Output& out) {
 
 // Draws and encodes every frame; returns how many. Throws whatever fails.
 long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_point start) {
-    const bool untilGone = o.to < 0;
-    const long total = untilGone ? expectedFramesUntilGone(o, captionTable) : framesUpTo(o);
-    const GoneRule rule = goneRule(captionTable);
+    const long total = framesUpTo(o);
     VideoEncoder encoder(path, o.format, o.transparent, o.width, o.height, o.fps);
     EncodingPipeline encoding(encoder);
     ProgressLine progress;
     double lastShown = -kProgressPeriod;
-    long frames = 0;
     // The first frame's tick reached at once, however far; then frame to frame.
     long tick = o.from;
-    crawlState = crawlStateAfter(static_cast<std::uint64_t>(tick));
-    for (bool last = false; !last; ++frames) {
-        const long target = frameTick(o, frames);
-        for (; tick < target; ++tick) advanceCrawl(crawlState);
-        RgbFrame frame = captureCrawlFrame(o.width, o.height, o.supersample, CaptureRows::mayLight);
-        last = untilGone ? crawlGone(rule, crawlState.position, frameIsBlack(frame)) : frames + 1 >= total;
-        encoding.add(std::move(frame));
+    CrawlState crawl = crawlStateAfter(static_cast<std::uint64_t>(tick));
+    for (long k = 0; k < total; ++k) {
+        for (const long target = frameTick(o, k); tick < target; ++tick) advanceCrawl(crawl);
+        encoding.add(captureCrawlFrame(table, crawl, o.width, o.height, o.supersample, CaptureRows::mayLight));
+        const bool last = k + 1 == total;
         if (terminal && (since(start) - lastShown >= kProgressPeriod || last)) {
             lastShown = since(start);
-            const std::string line =
-                progressLine(frames + 1, last ? frames + 1 : total, untilGone && !last, lastShown);
-            std::fputs(progress.update(line).c_str(), stderr);
+            std::fputs(progress.update(progressLine(k + 1, total, lastShown)).c_str(), stderr);
         }
     }
     encoding.finish();
     if (terminal) std::fputc('\n', stderr);
-    return frames;
+    return total;
 }
 
 }  // namespace

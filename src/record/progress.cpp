@@ -16,17 +16,15 @@ std::string clockText(double seconds) {
     return text;
 }
 
-std::string progressLine(long done, long total, bool estimated, double elapsed, int barWidth) {
-    // An estimate that falls short is raised to what is done (and one to come).
-    if (estimated) total = std::max(total, done + 1);
+std::string progressLine(long done, long total, double elapsed, int barWidth) {
     total = std::max(total, 1L);
     const double share = std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
     const int filled = static_cast<int>(share * barWidth);
     const double rate = elapsed > 0.0 ? static_cast<double>(done) / elapsed : 0.0;
     const double left = rate > 0.0 ? static_cast<double>(total - done) / rate : NAN;
     char figures[96];
-    std::snprintf(figures, sizeof figures, "]  %ld/%s%ld frames  %.1f fps  %s left", done, estimated ? "~" : "",
-                  total, rate, clockText(left).c_str());
+    std::snprintf(figures, sizeof figures, "]  %ld/%ld frames  %.1f fps  %s left", done, total, rate,
+                  clockText(left).c_str());
     return "[" + std::string(static_cast<std::size_t>(filled), '#') +
            std::string(static_cast<std::size_t>(barWidth - filled), '.') + figures;
 }

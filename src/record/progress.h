@@ -4,9 +4,8 @@
 #include <string>
 
 // "[#####.....]  120/1200 frames  85.0 fps  0:13 left": `done` of `total`
-// frames after `elapsed` seconds. An `estimated` total is shown as "~N" and
-// never as less than done. `barWidth` characters between the brackets.
-std::string progressLine(long done, long total, bool estimated, double elapsed, int barWidth = 30);
+// frames after `elapsed` seconds. `barWidth` characters between the brackets.
+std::string progressLine(long done, long total, double elapsed, int barWidth = 30);
 
 // Seconds as m:ss, or h:mm:ss from an hour on; "-:--" when not finite.
 std::string clockText(double seconds);

@@ -65,7 +65,13 @@ struct Run {
     bool paused = false;
     int width = 0;         // the canvas in device pixels
     int height = 0;
+    int loads = 0;         // texts loaded: each may end at another tick
 } run;
+
+// The canvas's own text and crawl: the table the page's text was read
+// into, and where its crawl is (the state after run.tick ticks).
+CaptionTable pageTable;
+CrawlState pageCrawl = {kStartPosition, kTimerStart};
 
 // What the canvas shows: the table, the plane's position and the canvas's
 // size make the picture, and nothing else does.
@@ -107,14 +113,23 @@ Options readOptions(int argc, char** argv) {
     return options;
 }
 
-// The canvas drawn in device pixels at its size on the page, the strokes
-// widened to match; a new size is a reshape, as a resized window is.
-void fitCanvas() {
+struct Size {
+    int width, height;
+};
+
+// The canvas in device pixels at its size on the page.
+Size canvasSize() {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
     const double ratio = emscripten_get_device_pixel_ratio();
-    const int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
-    const int height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+    return {std::max(1, static_cast<int>(std::lround(cssWidth * ratio))),
+            std::max(1, static_cast<int>(std::lround(cssHeight * ratio)))};
+}
+
+// The canvas drawn in device pixels at its size on the page, the strokes
+// widened to match; a new size is a reshape, as a resized window is.
+void fitCanvas() {
+    const auto [width, height] = canvasSize();
     if (width == run.width && height == run.height) return;
     emscripten_set_canvas_element_size(kCanvas, width, height);
     run.width = width;
@@ -124,7 +139,7 @@ void fitCanvas() {
 }
 
 void stepTick() {
-    advanceCrawl(crawlState);
+    advanceCrawl(pageCrawl);
     ++run.ticksDone;
     // Past a whole cycle the crawl is where it was one tick in.
     run.tick = run.tick >= static_cast<double>(kCycleTicks) ? 1 : run.tick + 1;
@@ -145,28 +160,54 @@ void advanceByTime(double now) {
     }
 }
 
-// Draws the crawl at its tick, or, part of the way to the next tick, with
-// the plane that part of the way there: the row colours follow the
-// position, so they are in between too. The tick that restarts the crawl
-// is not drawn in between.
-void drawFrame() {
-    const CrawlState atTick = crawlState;
+// The crawl as a frame shows it: at its tick, or, part of the way to the
+// next tick, with the plane that part of the way there: the row colours
+// follow the position, so they are in between too. The tick that restarts
+// the crawl is not shown in between.
+CrawlState shownState() {
+    CrawlState state = pageCrawl;
     if (run.owed > 0) {
-        CrawlState next = atTick;
+        CrawlState next = pageCrawl;
         advanceCrawl(next);
-        if (next.position <= atTick.position) {
-            const double step = static_cast<double>(next.position) - static_cast<double>(atTick.position);
-            crawlState.position = static_cast<float>(static_cast<double>(atTick.position) + step * run.owed);
+        if (next.position <= pageCrawl.position) {
+            const double step = static_cast<double>(next.position) - static_cast<double>(pageCrawl.position);
+            state.position = static_cast<float>(static_cast<double>(pageCrawl.position) + step * run.owed);
         }
     }
-    const bool same = shown.valid && shown.position == crawlState.position && shown.width == run.width &&
+    return state;
+}
+
+// One frame of the canvas, drawn and shown as the desktop's display
+// callback draws and shows one, unless its picture is the one shown.
+void drawFrame() {
+    const CrawlState state = shownState();
+    const bool same = shown.valid && shown.position == state.position && shown.width == run.width &&
                       shown.height == run.height;
-    if (!same) {
-        displayFrame();
-        shown = Shown{true, crawlState.position, run.width, run.height};
-        ++run.pictures;
-    }
-    crawlState = atTick;
+    if (same) return;
+    renderCrawl(pageTable, state, allRows(pageTable));
+    glutSwapBuffers();
+    shown = Shown{true, state.position, run.width, run.height};
+    ++run.pictures;
+}
+
+// The end of the loaded text in frames of one height, kept: the page asks
+// for the canvas's at every frame and for a video's at every change of its
+// settings, and the answer changes only with the text or the height.
+struct EndMemo {
+    int loads = -1;
+    int height = 0;
+    std::uint64_t tick = 0;
+};
+EndMemo canvasEnd;  // the seek bar's
+EndMemo videoEnd;   // Save video's
+
+// Reckoned, as the recorder reckons it, for strokes of the program's own
+// width, so that the page's ends are the recorder's for frames of the same
+// height.
+std::uint64_t endTick(EndMemo& memo, int height) {
+    if (memo.loads != run.loads || memo.height != height)
+        memo = {run.loads, height, crawlEndTick(pageTable, height, kLineWidth)};
+    return memo.tick;
 }
 
 // For anyone timing the page: a mark in the browser's performance timeline.
@@ -184,7 +225,7 @@ void animationFrame() {
 
 void seek(std::uint64_t ticks) {
     const std::uint64_t tick = tickInCycle(ticks);
-    crawlState = crawlStateAfter(tick);
+    pageCrawl = crawlStateAfter(tick);
     run.tick = static_cast<double>(tick);
     run.owed = 0;
 }
@@ -207,11 +248,12 @@ EMSCRIPTEN_KEEPALIVE int tolvarenPaused() { return run.paused ? 1 : 0; }
 // program's open-failure message and leaves an empty table: a black crawl,
 // ready for the next file. Returns 1 when the file was read, else 0.
 EMSCRIPTEN_KEEPALIVE int tolvarenLoad(double tick) {
-    const bool read = readCaptionFile(kCaptionFile, captionTable);
+    ++run.loads;
+    const bool read = readCaptionFile(kCaptionFile, pageTable);
     if (read) {
-        warnIfUtf16(kProgramName, kCaptionFile, captionTable);
+        warnIfUtf16(kProgramName, kCaptionFile, pageTable);
     } else {
-        captionTable = CaptionTable{};
+        pageTable = CaptionTable{};
         writeOpenFailure(kCaptionFile);
         std::fflush(stdout);  // the message has no line end to send it on its way
     }
@@ -220,9 +262,18 @@ EMSCRIPTEN_KEEPALIVE int tolvarenLoad(double tick) {
     return read ? 1 : 0;
 }
 
-// The tick from which nothing of the loaded text lights any more: the end
-// of the crawl's life, before the window stays black until the restart.
-EMSCRIPTEN_KEEPALIVE double tolvarenEndTick() { return static_cast<double>(crawlEndTick(captionTable)); }
+// The seek bar's end: the tick from which nothing of the loaded text lights
+// the canvas, at its size now, any more: the end of the crawl's life,
+// before the canvas stays black until the restart.
+EMSCRIPTEN_KEEPALIVE double tolvarenEndTick() { return static_cast<double>(endTick(canvasEnd, canvasSize().height)); }
+
+// The last tick a video from tick `from` (a whole number), `height` pixels
+// high, shows by default: until the loaded text has gone from its frames,
+// as the recorder's --until-gone.
+EMSCRIPTEN_KEEPALIVE double tolvarenLastTick(double from, int height) {
+    const auto start = static_cast<std::uint64_t>(std::max(0.0, from));
+    return static_cast<double>(lastTickUntilGone(start, endTick(videoEnd, std::max(1, height))));
+}
 
 EMSCRIPTEN_KEEPALIVE void tolvarenSeek(double tick) { seek(tick > 0 ? static_cast<std::uint64_t>(tick) : 0); }
 

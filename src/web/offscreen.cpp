@@ -1,5 +1,6 @@
 #include "web/offscreen.h"
 
+#include <GL/freeglut.h>
 #include <GLES2/gl2.h>
 #include <emscripten.h>
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "captions/captions.h"
 #include "crawl/clock.h"
 #include "crawl/view.h"
 #include "web/fixed_function.h"
@@ -16,6 +18,9 @@ namespace {
 
 constexpr double kStrokeWidthBase = 800.0;  // frame width at which strokes are the canvas's 3 pixels
 constexpr double kLargestTick = 9007199254740992.0;  // 2^53: every whole number below is exact in a double
+
+// The video's own copy of the text, read when a video starts.
+CaptionTable videoTable;
 
 // The export's own clock: a video asks for ticks in order, so each frame is
 // a few steps on from the one before rather than a run from the start.
@@ -42,7 +47,6 @@ struct CanvasState {
     GLint viewport[4];
     float pixelScale;
     web::AlphaMode alpha;
-    CrawlState crawl;
 };
 
 CanvasState saveCanvas() {
@@ -52,7 +56,6 @@ CanvasState saveCanvas() {
     glGetIntegerv(GL_VIEWPORT, s.viewport);
     s.pixelScale = web::pixelScale();
     s.alpha = web::alphaMode();
-    s.crawl = crawlState;
     return s;
 }
 
@@ -62,7 +65,6 @@ void restoreCanvas(const CanvasState& s) {
     reshapeView(s.viewport[2], s.viewport[3]);  // the canvas's size: its viewport and projection
     web::setPixelScale(s.pixelScale);
     web::setAlphaMode(s.alpha);
-    crawlState = s.crawl;
 }
 
 // The state after `ticks` ticks: stepped on from the last frame's when it
@@ -127,16 +129,25 @@ bool wholeTick(double ticks) { return ticks >= 0 && ticks < kLargestTick && std:
 
 }  // namespace
 
+extern "C" EMSCRIPTEN_KEEPALIVE void tolvarenVideoText(const unsigned char* bytes, double size, int read) {
+    videoTable = CaptionTable{};
+    if (read == 0) return;
+    CaptionReader reader;
+    beginCaptions(reader, videoTable);
+    feedCaptions(reader, videoTable, bytes, static_cast<std::size_t>(size));
+    endCaptions(reader, videoTable);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int tolvarenRenderAt(double ticks, int width, int height, int transparent) {
     if (!wholeTick(ticks) || !sizeFits(width, height)) return 0;
     const CanvasState canvas = saveCanvas();
     const bool drawn = bindTarget(width, height);
     if (drawn) {
-        crawlState = stateAt(static_cast<std::uint64_t>(ticks));
         web::setPixelScale(static_cast<float>(width / kStrokeWidthBase));
         web::setAlphaMode(transparent != 0 ? web::AlphaMode::kStraight : web::AlphaMode::kOpaque);
         reshapeView(width, height);
-        displayFrame();  // the frame's strokes drawn into the target: the page's canvas shows nothing of it
+        renderCrawl(videoTable, stateAt(static_cast<std::uint64_t>(ticks)), allRows(videoTable));
+        glutSwapBuffers();  // the frame's strokes drawn into the target: the page's canvas shows nothing of it
         readPixels();
     }
     restoreCanvas(canvas);

@@ -2,7 +2,13 @@
 // size, for a video made in the page: the same drawing as the canvas's,
 // into a framebuffer of the program's own, read back as RGBA.
 //
-// The page's script calls it (exported to JavaScript):
+// The page's script calls them (exported to JavaScript):
+//   void tolvarenVideoText(const unsigned char* bytes, double size, int read)
+// reads the video's own copy of the text, `size` bytes at `bytes`, into
+// the video's table with the program's loader, as it reads a caption file;
+// `read` 0: no text could be read, an empty table. The page's own text and
+// crawl are not touched, so a text loaded into the page while a video is
+// made changes nothing in the video.
 //   int tolvarenRenderAt(double ticks, int width, int height, int transparent)
 // draws the crawl after `ticks` ticks (a whole number, from 0) at width x
 // height, strokes as wide in proportion as 3 pixels are in 800, and returns
@@ -10,8 +16,10 @@
 // the next call; 0 when it cannot (a size beyond the graphics' limits, no
 // memory, a tick that is no whole number). Transparent: the recorder's
 // --transparent pixels, yellow of alpha c on (0,0,0,0); else as the canvas
-// shows it, alpha 255. The canvas, its view and the program's crawlState
-// are as they were after the call.
+// shows it, alpha 255. The frame is of the video's table at the video's
+// own crawl state; the canvas and its view are as they were after the
+// call, and the page's text and crawl are not touched.
 #pragma once
 
+extern "C" void tolvarenVideoText(const unsigned char* bytes, double size, int read);
 extern "C" int tolvarenRenderAt(double ticks, int width, int height, int transparent);

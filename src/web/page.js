@@ -156,9 +156,9 @@
     ++loads;
     text = read ? bytes : null;
     if (!read) note('The caption file could not be read: no crawl.');
-    endTick = program._tolvarenEndTick();
-    seekBar.max = String(endTick);
     showMoment();
+    // Save video's end and summary follow the text; a video in the making keeps its own.
+    if (videoCode !== null) videoCode.then((video) => video.textChanged(videoPanel), () => {});
   }
 
   // Asks for a text: `get(notes)` gives its bytes (null: none to be had) or
@@ -426,14 +426,32 @@
     return videoCode;
   }
 
-  // What the video code may ask of the program: frames drawn off the
-  // screen, the visible crawl untouched.
+  // What the video code may ask of the program: frames of a video's own
+  // copy of the text drawn off the screen, the visible crawl untouched.
+  // The program keeps one video's text at a time; a frame of another's
+  // reads that one in first.
+  let videoText;  // the bytes the program's video table was read from (null: none); undefined: not yet
+  function readVideoText(bytes) {
+    if (bytes === null) {
+      program._tolvarenVideoText(0, 0, 0);
+      return;
+    }
+    const at = program._malloc(Math.max(1, bytes.length));
+    if (at === 0) throw new RangeError('out of memory for the text');
+    program.HEAPU8.set(bytes, at);
+    program._tolvarenVideoText(at, bytes.length, 1);
+    program._free(at);
+  }
   const videoProgram = {
-    renderAt(ticks, width, height, transparent) {
+    renderAt(bytes, ticks, width, height, transparent) {
+      if (bytes !== videoText) {
+        readVideoText(bytes);
+        videoText = bytes;
+      }
       const at = program._tolvarenRenderAt(ticks, width, height, transparent ? 1 : 0);
       return at === 0 ? null : program.HEAPU8.subarray(at, at + width * height * 4);
     },
-    endTick: () => endTick,
+    lastTick: (from, height) => program._tolvarenLastTick(from, height),
     currentTick: () => program._tolvarenTick(),
     text: () => text,
   };
@@ -468,10 +486,16 @@
     return `${minutes}:${String(seconds % 60).padStart(2, '0')}`;
   }
 
-  // The seek bar and the time follow the crawl, unless held by the pointer.
+  // The seek bar and the time follow the crawl, unless held by the pointer;
+  // the bar ends where the text has gone from the canvas at its size now.
   let holding = false;
   function showMoment() {
     if (program === null) return;
+    const end = program._tolvarenEndTick();
+    if (end !== endTick) {
+      endTick = end;
+      seekBar.max = String(end);
+    }
     const tick = program._tolvarenTick();
     if (!holding) seekBar.value = String(Math.min(tick, endTick));
     const now = `${clock(tick)} / ${clock(endTick)}`;

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "fg_internal.h"
+#include "freeglut/fg_internal.h"
 
 // The font's handle: GLUT_STROKE_ROMAN is its address.
 void* glutStrokeRoman = &fgStrokeRoman;

@@ -1,5 +1,5 @@
 // The recorder's plan without GL or codec: its command line, the ticks its
-// frames show, when --until-gone stops, and the progress bar's text.
+// frames show, where --until-gone ends, and the progress bar's text.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "captions/captions.h"
-#include "crawl/capture.h"
 #include "crawl/clock.h"
+#include "program.h"
 #include "record/options.h"
 #include "record/progress.h"
 #include "record/schedule.h"
@@ -274,68 +274,70 @@ CaptionTable tableOf(const std::vector<std::string>& rows) {
     return t;
 }
 
-TEST(UntilGone, TheLastRowWithLettersCounts) {
-    EXPECT_EQ(lastInkedRow(tableOf({})), -1);
-    EXPECT_EQ(lastInkedRow(tableOf({"", "   "})), -1);
-    EXPECT_EQ(lastInkedRow(tableOf({"a", "", "  .  ", " ", ""})), 2);
-    EXPECT_FLOAT_EQ(risePosition(0), -22.5f);
-    EXPECT_FLOAT_EQ(risePosition(10), -267.5f);
+// --until-gone is --to at the tick from which nothing lights the frames any
+// more: the page's default end too (crawl/visible_rows.h). A row of a
+// letter beyond ASCII far down the text, which draws nothing, once held the
+// recorder's end back by 23 s of black (18,029 frames).
+TEST(UntilGone, EndsWhereTheLetteredRowsHaveGone) {
+    std::vector<std::string> rows(132);
+    rows[0] = "Hello";
+    rows[131] = "\xc3\xa9";
+    RecordOptions o = parseRecordOptions({}).options;
+    o.to = untilGoneTick(o, tableOf(rows));
+    EXPECT_EQ(o.to, 199676);  // the first tick at which row 0 has faded to black
+    EXPECT_EQ(framesUpTo(o), 16640);
+    // Nothing to show: one frame.
+    EXPECT_EQ(untilGoneTick(o, tableOf({"", "   ", "\x80\x01"})), 0);
 }
 
-TEST(UntilGone, StopsAtTheFirstBlackFrameOnceTheLastRowHasRisen) {
-    // Row 130 rises long after row 0 has passed the far plane, so the frames
-    // between them are black and the crawl is not over yet.
-    std::vector<std::string> rows(131);
-    rows[0] = "first";
-    rows[130] = "last";
-    const GoneRule rule = goneRule(tableOf(rows));
-    const float rise = risePosition(130);
-    EXPECT_FALSE(crawlGone(rule, kStartPosition, true));  // before row 0 is up
-    EXPECT_FALSE(crawlGone(rule, rise + 100.0f, true));   // in the gap
-    EXPECT_FALSE(crawlGone(rule, rise - 50.0f, false));   // row 130 in view
-    EXPECT_TRUE(crawlGone(rule, rise - 50.0f, true));     // and gone
-    EXPECT_TRUE(crawlGone(rule, kGonePosition - 1.0f, false));  // nothing can be in view there
+TEST(UntilGone, TheSampleAtTheDefaults) {
+    CaptionTable sample;
+    ASSERT_TRUE(readCaptionFile(support::sampleCaptions().c_str(), sample));
+    RecordOptions o = parseRecordOptions({}).options;
+    o.to = untilGoneTick(o, sample);
+    EXPECT_EQ(framesUpTo(o), 17890);
 }
 
-TEST(UntilGone, RowsThatNeverShowDoNotHoldTheEndBack) {
-    // Rows after 136 pass the far plane before they rise.
-    std::vector<std::string> rows(200, "text");
-    const GoneRule rule = goneRule(tableOf(rows));
-    EXPECT_GT(rule.lastRise, risePosition(150));
-    EXPECT_TRUE(crawlGone(rule, risePosition(140), true));
-    // An empty table is gone at its first black frame.
-    EXPECT_TRUE(crawlGone(goneRule(tableOf({"", " "})), kStartPosition, true));
-}
-
-TEST(UntilGone, ABlackFrameHasNoLitByteAtAll) {
-    RgbFrame frame{4, 2, std::vector<unsigned char>(24, 0)};
-    EXPECT_TRUE(frameIsBlack(frame));
-    frame.rgb[23] = 1;  // the blue of the last pixel
-    EXPECT_FALSE(frameIsBlack(frame));
-}
-
-TEST(UntilGone, TheProgressEstimateGrowsWithTheTable) {
-    RecordOptions o;
-    o.ticksPerFrame = 100;
-    const long three = expectedFramesUntilGone(o, tableOf({"a", "b", "c"}));
-    const long forty = expectedFramesUntilGone(o, tableOf(std::vector<std::string>(40, "x")));
-    // About 3100 units of position at 0.015 a tick, 100 ticks a frame.
-    EXPECT_GT(three, 2000);
-    EXPECT_LT(three, 2300);
-    EXPECT_GT(forty, three);
+// From a later first tick the video is the rest of the same crawl; from one
+// past the end, that frame alone; from a later cycle, the same crawl again.
+TEST(UntilGone, FromALaterTick) {
+    const CaptionTable table = tableOf({"a", "b", "c"});
+    RecordOptions o = parseRecordOptions({}).options;
+    const long end = untilGoneTick(o, table);
     o.from = 100000;
-    EXPECT_LT(expectedFramesUntilGone(o, tableOf({"a", "b", "c"})), three - 900);
+    EXPECT_EQ(untilGoneTick(o, table), end);
+    o.from = end + 5;
+    EXPECT_EQ(untilGoneTick(o, table), end + 5);
+    o.from = static_cast<long>(kCycleTicks) + 100000;
+    EXPECT_EQ(untilGoneTick(o, table), static_cast<long>(kCycleTicks) + end);
+}
+
+// Frames drawn N times as high with strokes N times as wide end as the
+// frames they are averaged into, for a text whose rows all come into view.
+TEST(UntilGone, SupersamplingKeepsTheEnd) {
+    std::vector<std::string> rows(137, "x");
+    RecordOptions o = parseRecordOptions({"--size", "640x360"}).options;
+    const long plain = untilGoneTick(o, tableOf(rows));
+    for (const int n : {2, 3, 4}) {
+        o.supersample = n;
+        EXPECT_EQ(untilGoneTick(o, tableOf(rows)), plain) << n;
+    }
 }
 
 // ---------------------------------------------------------------- progress
 
 TEST(Progress, BarFiguresAndTimeLeft) {
-    EXPECT_EQ(progressLine(50, 100, false, 5.0, 10), "[#####.....]  50/100 frames  10.0 fps  0:05 left");
-    EXPECT_EQ(progressLine(0, 100, false, 0.0, 4), "[....]  0/100 frames  0.0 fps  -:-- left");
-    EXPECT_EQ(progressLine(100, 100, false, 4.0, 4), "[####]  100/100 frames  25.0 fps  0:00 left");
-    // An estimated total is marked, and raised once the run goes past it.
-    EXPECT_EQ(progressLine(10, 40, true, 1.0, 4), "[#...]  10/~40 frames  10.0 fps  0:03 left");
-    EXPECT_EQ(progressLine(60, 40, true, 1.0, 4), "[###.]  60/~61 frames  60.0 fps  0:00 left");
+    EXPECT_EQ(progressLine(50, 100, 5.0, 10), "[#####.....]  50/100 frames  10.0 fps  0:05 left");
+    EXPECT_EQ(progressLine(0, 100, 0.0, 4), "[....]  0/100 frames  0.0 fps  -:-- left");
+    EXPECT_EQ(progressLine(100, 100, 4.0, 4), "[####]  100/100 frames  25.0 fps  0:00 left");
+}
+
+// Redrawn in place: a shorter line blanks what is left of the longer one.
+TEST(Progress, EachLineCoversTheOneBefore) {
+    ProgressLine line;
+    EXPECT_EQ(line.update("[##..]  99/100 frames  1000.0 fps"), "\r[##..]  99/100 frames  1000.0 fps");
+    EXPECT_EQ(line.update("[####]  100/100 frames  99.5 fps"), "\r[####]  100/100 frames  99.5 fps ");
+    EXPECT_EQ(line.update("[####]  100/100 frames  99.5 fps"), "\r[####]  100/100 frames  99.5 fps");
 }
 
 TEST(Progress, ClockText) {

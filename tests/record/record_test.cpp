@@ -29,6 +29,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "captions/captions.h"
+#include "crawl/scene.h"
+#include "crawl/visible_rows.h"
 #include "decoded_video.h"
 #include "folder_state.h"
 #include "program.h"
@@ -201,22 +204,72 @@ TEST(RecordMp4, KeepsItsIndexInFrontForPlayersThatStreamIt) {
     EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
 }
 
-TEST(RecordUntilGone, EndsOnTheFirstBlackFrameAfterTheLastRowHasLeft) {
+// --until-gone, the default, ends where the text has gone from frames of
+// that size (crawl/visible_rows.h), which is where the page's Save video
+// ends by default too: the video stops on the last frame at or before that
+// tick, and at most its last second is black.
+struct GoneCase {
+    const char* name;
+    std::string text;
+    const char* size;
+    int height;
+};
+void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordUntilGone : public ::testing::TestWithParam<GoneCase> {};
+
+TEST_P(RecordUntilGone, EndsWithinASecondOfTheLastLitFrame) {
+    const GoneCase& c = GetParam();
     ScratchDir scratch;
-    scratch.write("captions.txt", "A short crawl\n\nof three rows\n");
-    const Outcome r = record(scratch.path(), {"--size", "160x90", "--ticks-per-frame", "2000"});
+    scratch.write("captions.txt", c.text);
+    CaptionTable table;
+    ASSERT_TRUE(readCaptionFile((scratch.path() / "captions.txt").c_str(), table));
+    const long end = static_cast<long>(crawlEndTick(table, c.height, kLineWidth));
+    // The last 1500 ticks at the default pace: 125 frames, about two seconds.
+    const long from = end - 1500;
+    const Outcome r = record(scratch.path(), {"--size", c.size, "--from", std::to_string(from)});
     ASSERT_EQ(r.status, 0) << r.err;
+    const long frames = 1500 / 12 + 1;
+    const long last = from + (frames - 1) * 12;
+    EXPECT_NE(r.err.find(": " + std::to_string(frames) + " frames of " + c.size + " at 60 fps"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("ticks " + std::to_string(from) + " to " + std::to_string(last)), std::string::npos) << r.err;
     const DecodedVideo v = decodeVideo((scratch.path() / "crawl.mp4").string());
-    ASSERT_GE(v.frames.size(), 10u);
-    // The rows stay in view until about position -3130: some 104 frames.
-    EXPECT_GT(v.frames.size(), 95u);
-    EXPECT_LT(v.frames.size(), 110u);
-    EXPECT_FALSE(lit(v.frames.back()));
-    const auto lastLitFrame = std::find_if(v.frames.rbegin(), v.frames.rend(), lit);
-    ASSERT_NE(lastLitFrame, v.frames.rend()) << "the rows never showed";
-    const std::size_t lastLit = static_cast<std::size_t>(lastLitFrame.base() - v.frames.begin()) - 1;
-    EXPECT_EQ(lastLit, v.frames.size() - 2) << "one black frame at the end, no more";
-    EXPECT_TRUE(lit(v.frames[lastLit - 1]));
+    ASSERT_EQ(v.frames.size(), static_cast<std::size_t>(frames));
+    const auto lastLit = std::find_if(v.frames.rbegin(), v.frames.rend(), lit);
+    ASSERT_NE(lastLit, v.frames.rend()) << "nothing of the text in the last frames";
+    EXPECT_LE(lastLit - v.frames.rbegin(), 60) << "more than a second of black at the end";
+}
+
+std::string helloAndAnAccent() { return "Hello\n" + std::string(130, '\n') + "\xc3\xa9\n"; }
+
+std::string rowsOfText(int rows) {
+    std::string text;
+    for (int i = 0; i < rows; ++i) text += "Row " + std::to_string(i) + " of the text\n";
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RecordUntilGone, ::testing::Values(
+    GoneCase{"ThreeRowsOneEmpty", "A short crawl\n\nof three rows\n", "160x90", 90},
+    GoneCase{"HelloAndAnAccentFarDown", helloAndAnAccent(), "160x90", 90},
+    GoneCase{"SpacesAndBytesWithoutGlyphsAfter", "Letters\n   \n\x80\x01\xff\n \n", "320x180", 180},
+    GoneCase{"Rows137", rowsOfText(137), "160x90", 90},
+    GoneCase{"Rows200", rowsOfText(200), "640x360", 360}),
+    [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
+
+// A text that never shows, or a first tick past the end: one frame.
+TEST(RecordUntilGoneNothingLeft, IsOneFrame) {
+    ScratchDir scratch;
+    scratch.write("captions.txt", "   \n\n\x80\xe9\n");
+    const Outcome blank = record(scratch.path(), {"--size", "64x64", "-o", "blank.mp4"});
+    ASSERT_EQ(blank.status, 0) << blank.err;
+    EXPECT_NE(blank.err.find("wrote blank.mp4: 1 frame of 64x64 at 60 fps (0.02 s), ticks 0 to 0"),
+              std::string::npos) << blank.err;
+    scratch.write("captions.txt", "A row\n");
+    const Outcome late = record(scratch.path(), {"--size", "64x64", "--from", "250000", "-o", "late.mp4"});
+    ASSERT_EQ(late.status, 0) << late.err;
+    EXPECT_NE(late.err.find("wrote late.mp4: 1 frame of 64x64 at 60 fps (0.02 s), ticks 250000 to 250000"),
+              std::string::npos) << late.err;
 }
 
 // ---------------------------------------------------------------- bad input
@@ -864,11 +917,10 @@ std::vector<std::string> screenLines(const std::string& bytes) {
     return lines;
 }
 
-TEST(RecordOnATerminal, TheLastProgressLineShowsNothingOfALongerOne) {
+TEST(RecordOnATerminal, TheBarCountsToTheVideosFramesFromTheStart) {
     ScratchDir scratch;
     // Row 136, the last that ever shows, rises long after the others have
-    // gone, and the crawl ends sooner than the estimate: the bar reads
-    // "90/~115" on the way and "96/96" at the end, two characters shorter.
+    // gone: the end is known before the first frame all the same.
     std::string rows;
     for (int i = 0; i < 137; ++i) rows += std::string(20, 'x') + "\n";
     scratch.write("captions.txt", rows);
@@ -880,16 +932,25 @@ TEST(RecordOnATerminal, TheLastProgressLineShowsNothingOfALongerOne) {
     launch.args = {"-q", "-e", "-c", command, "/dev/null"};
     const Outcome r = support::runToEnd(launch, 60s);
     ASSERT_EQ(r.status, 0) << r.out;
-    ASSERT_NE(r.out.find("/~"), std::string::npos) << "no estimated total shown on the way: " << r.out;
+    const std::size_t wrote = r.out.find("tolvaren-record: wrote crawl.mp4: ");
+    ASSERT_NE(wrote, std::string::npos) << r.out;
+    const std::string frames = r.out.substr(wrote + 34, r.out.find(' ', wrote + 34) - wrote - 34);
+    ASSERT_GT(std::stol(frames), 90) << r.out;
+    // Every bar drawn on the way, from the first, shows the video's frames as the total.
+    int bars = 0;
+    for (std::size_t at = r.out.find("\r["); at != std::string::npos && at < wrote; at = r.out.find("\r[", at + 1)) {
+        const std::string bar = r.out.substr(at + 1, r.out.find_first_of("\r\n", at + 1) - at - 1);
+        EXPECT_NE(bar.find("/" + frames + " frames"), std::string::npos) << bar;
+        EXPECT_EQ(bar.find('~'), std::string::npos) << bar;
+        ++bars;
+    }
+    EXPECT_GE(bars, 2) << r.out;
     std::vector<std::string> lines = screenLines(r.out);
-    ASSERT_GE(lines.size(), 2u) << r.out;
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    ASSERT_GE(lines.size(), 2u);
+    ASSERT_GE(lines.size(), 2u) << r.out;
     const std::string bar = lines[lines.size() - 2];
-    ASSERT_EQ(bar.rfind("[#", 0), 0u) << r.out;
-    EXPECT_NE(bar.find(" left"), std::string::npos) << bar;
+    EXPECT_EQ(bar.rfind("[" + std::string(30, '#') + "]  " + frames + "/" + frames + " frames", 0), 0u) << bar;
     EXPECT_EQ(bar.substr(bar.find(" left") + 5).find_first_not_of(' '), std::string::npos) << "'" << bar << "'";
-    EXPECT_EQ(bar.find('~'), std::string::npos) << bar;
     EXPECT_EQ(lines.back().rfind("tolvaren-record: wrote crawl.mp4", 0), 0u) << lines.back();
 }
 

@@ -1,7 +1,8 @@
 // The rows that visible_rows rules out, drawn for real: leaving them out
-// changes no pixel of a frame, and at crawlEndTick the crawl's frames turn
-// black for good. Frames drawn in this process through the capture library,
-// under a display.
+// changes no pixel of a frame, at crawlEndTick the crawl's frames turn
+// black for good, and the bytes the font has no strokes for draw nothing.
+// Frames drawn in this process through the capture library, under a
+// display.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,17 +14,31 @@
 #include "captions/captions.h"
 #include "crawl/capture.h"
 #include "crawl/clock.h"
+#include "crawl/glyphs.h"
+#include "crawl/scene.h"
 #include "crawl/visible_rows.h"
 #include "crawl_frames.h"
 #include "program.h"
 
 namespace {
 
-enum class Table { sample, tallRows };
+enum class Table { sample, tallRows, helloAndAnAccent, rows137 };
 
+// Fills the test's table (the program's captionTable, through the loader).
 void fill(Table table) {
     if (table == Table::sample) {
         ASSERT_TRUE(readCaptionFile(support::sampleCaptions().c_str(), captionTable));
+        return;
+    }
+    if (table == Table::helloAndAnAccent) {  // a letter beyond ASCII far down holds nothing back
+        std::vector<std::string> rows(132);
+        rows[0] = "Hello";
+        rows[131] = "\xc3\xa9";
+        support::setCaptionRows(rows);
+        return;
+    }
+    if (table == Table::rows137) {  // every row that comes into view, of capitals and descenders
+        support::setCaptionRows(std::vector<std::string>(137, "Jumping Quay"));
         return;
     }
     // A full table of the font's tallest and deepest marks, of every length.
@@ -82,11 +97,13 @@ TEST_P(SkippedRows, ChangeNoPixel) {
     for (std::size_t k = 0; k < c.ticksTried; ++k) {
         const std::uint64_t change = changes[k * (changes.size() - 1) / std::max<std::size_t>(1, c.ticksTried - 1)];
         for (const std::uint64_t tick : {change - 1, change}) {
-            crawlState = crawlStateAfter(tick);
-            const RgbFrame all = captureCrawlFrame(c.width, c.height, c.supersample, CaptureRows::all);
-            const RgbFrame some = captureCrawlFrame(c.width, c.height, c.supersample, CaptureRows::mayLight);
+            const CrawlState state = crawlStateAfter(tick);
+            const RgbFrame all = captureCrawlFrame(captionTable, state, c.width, c.height, c.supersample,
+                                                   CaptureRows::all);
+            const RgbFrame some = captureCrawlFrame(captionTable, state, c.width, c.height, c.supersample,
+                                                    CaptureRows::mayLight);
             ASSERT_TRUE(all.rgb == some.rgb) << "tick " << tick;
-            const RowSpan span = rowsThatMayLight(captionTable.lineCount, crawlState.position, reach);
+            const RowSpan span = rowsThatMayLight(captionTable.lineCount, state.position, reach);
             if (lit(all) && span.end - span.first < captionTable.lineCount / 2) ++skipping;
         }
     }
@@ -108,6 +125,7 @@ struct EndCase {
     const char* name;
     Table table;
     int width, height;
+    std::uint64_t litBefore;  // ticks before the end at which the frame is still lit
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -117,27 +135,53 @@ protected:
 };
 
 RgbFrame frameAt(std::uint64_t tick, int width, int height) {
-    crawlState = crawlStateAfter(tick);
-    return captureCrawlFrame(width, height);  // every row, as the program draws them
+    return captureCrawlFrame(captionTable, crawlStateAfter(tick), width, height);  // every row, as the program draws them
 }
 
-// Black from the end tick on, lit a few hundred ticks before it.
+// Black from the end tick on, for frames of that height with the program's
+// strokes, and lit shortly before it: a video that stops there ends on its
+// last lit frame or on the first black one after it.
 TEST_P(CrawlEnd, IsWhereTheFramesTurnBlack) {
     const EndCase& c = GetParam();
     fill(c.table);
-    const std::uint64_t end = crawlEndTick(captionTable);
-    ASSERT_GT(end, 300u);
-    EXPECT_TRUE(lit(frameAt(end - 300, c.width, c.height))) << "tick " << end - 300;
+    const std::uint64_t end = crawlEndTick(captionTable, c.height, kLineWidth);
+    ASSERT_GT(end, c.litBefore);
+    EXPECT_TRUE(lit(frameAt(end - c.litBefore, c.width, c.height))) << "tick " << end - c.litBefore;
     for (const std::uint64_t tick : {end, end + 1, end + 50, end + 2000, end + 100000})
         EXPECT_FALSE(lit(frameAt(tick, c.width, c.height))) << "tick " << tick << ", end " << end;
 }
 
+// 300 ticks are 25 frames of the recorder's default video, 720 a second of it.
 INSTANTIATE_TEST_SUITE_P(Frames, CrawlEnd,
     testing::Values(
-        EndCase{"Sample1280x720", Table::sample, 1280, 720},
-        EndCase{"Sample320x240", Table::sample, 320, 240},
-        EndCase{"TallRows1280x720", Table::tallRows, 1280, 720},
-        EndCase{"TallRows320x240", Table::tallRows, 320, 240}),
+        EndCase{"Sample1280x720", Table::sample, 1280, 720, 300},
+        EndCase{"Sample320x240", Table::sample, 320, 240, 300},
+        EndCase{"Sample64x36", Table::sample, 64, 36, 300},
+        EndCase{"TallRows1280x720", Table::tallRows, 1280, 720, 300},
+        EndCase{"TallRows320x240", Table::tallRows, 320, 240, 300},
+        EndCase{"TallRows160x90", Table::tallRows, 160, 90, 720},
+        EndCase{"HelloAndAnAccent1280x720", Table::helloAndAnAccent, 1280, 720, 300},
+        EndCase{"HelloAndAnAccent16x16", Table::helloAndAnAccent, 16, 16, 300},
+        EndCase{"Rows137At1920x1080", Table::rows137, 1920, 1080, 300},
+        EndCase{"Rows137At16x16", Table::rows137, 16, 16, 720}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+class Glyphs : public testing::Test {
+protected:
+    void SetUp() override { support::openFrameWindow(); }
+};
+
+// Each byte alone in a row in full view: the toolkit draws something for it
+// exactly when the font's data says it has strokes.
+TEST_F(Glyphs, ABytesStrokesAreDrawnExactlyWhenTheFontHasThem) {
+    CaptionTable table{};
+    table.lineCount = 1;
+    const CrawlState state = {-60.0f, kTimerStart};  // row 0 well above the bottom edge
+    for (int byte = 1; byte < 256; ++byte) {
+        table.lines[0][0] = static_cast<unsigned char>(byte);
+        const bool drawn = lit(captureCrawlFrame(table, state, 400, 200));
+        EXPECT_EQ(drawn, byteDrawsStrokes(static_cast<unsigned char>(byte))) << "byte " << byte;
+    }
+}
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "captions/captions.h"
 #include "crawl/capture.h"
+#include "crawl/clock.h"
 #include "crawl/view.h"
 #include "program.h"
 
@@ -24,7 +25,7 @@ void setCaptionRows(const std::vector<std::string>& rows) {
 }
 
 Image drawCrawlFrame(int width, int height) {
-    const RgbFrame frame = captureCrawlFrame(width, height);
+    const RgbFrame frame = captureCrawlFrame(captionTable, crawlState, width, height);
     Image image(width, height);
     for (std::size_t k = 0; k < image.pixels.size(); ++k)
         image.pixels[k] = {frame.rgb[3 * k], frame.rgb[3 * k + 1], frame.rgb[3 * k + 2]};

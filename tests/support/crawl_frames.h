@@ -1,6 +1,7 @@
 // Frames of the crawl's own drawing in this process, for the frame tests:
-// the table filled from rows, a frame drawn at crawlState and read back, and
-// the samples a frame draws. Draws through the program's capture library.
+// the program's captionTable filled from rows, a frame of it drawn at the
+// program's crawlState and read back, as the program's window shows them,
+// and the samples a frame draws. Draws through the program's capture library.
 #pragma once
 
 #include <string>

@@ -53,6 +53,7 @@ REDUCED_MOTION = "reduced motion"
 HOST_NAME = "a host name of the test's own"
 TRANSPARENT = "a screenshot with the page's transparency"
 EVERY_PAGE = "a script run before each page's own"
+VIDEO_ENCODERS = "asking for its video encoders (Save video's panel does)"
 
 # How a browser may be started, beside its viewport: `fast_screen`, drawing
 # as fast as it can (no vertical sync) or at 144 Hz; `reduced_motion`, the
@@ -206,7 +207,8 @@ class WebKit(Selenium):
               REDUCED_MOTION: "WebKitWebDriver cannot ask for reduced motion",
               HOST_NAME: "the MiniBrowser resolves names by the system alone",
               TRANSPARENT: "WebKitWebDriver's screenshots have no alpha",
-              EVERY_PAGE: "WebKitWebDriver runs no script before a page's own"}
+              EVERY_PAGE: "WebKitWebDriver runs no script before a page's own",
+              VIDEO_ENCODERS: "the MiniBrowser's page crashes here when asked VideoEncoder.isConfigSupported"}
 
     def __init__(self, width, height, webgl, **options):
         self.display = PrivateDisplay()

@@ -734,6 +734,52 @@ class PageCases:
             self.engine.type(key)
             self.wait_until(lambda: tick(self.engine) == want, "tick %d" % want)
 
+    def expect_ends_of_the_recorder(self, what_end, page_end, size):
+        """For each of END_TEXTS dropped on the page, `page_end()` is where
+        the recorder's default video of `size` ends: from two ticks before
+        it, the recorder ends there too (its own end, or its first tick if
+        that is later)."""
+        loaded = loads(self.engine)
+        for k, (what, data) in enumerate(END_TEXTS.items()):
+            with self.subTest(what):
+                drop_file(self.engine, data, "end.txt")
+                loaded += 1
+                self.wait_until(lambda: loads(self.engine) >= loaded, "the text loaded")
+                captions = scratch_file("end-%d.txt" % k, data)
+                end = page_end()
+                self.assertEqual(recorder_last_tick(captions, *size, max(0, end - 2)), end, what_end)
+
+    def test_the_seek_bar_ends_where_the_recorder_does(self):
+        # The stage as large as a video the recorder makes, in even device pixels.
+        self.open("?pause")
+        self.wait_until(lambda: loads(self.engine) >= 1, "the sample")
+        set_stage_size(self.engine, 640, 360)
+        ratio = self.engine.run("return devicePixelRatio")
+        stage = (round(640 * ratio), round(360 * ratio))
+        self.wait_until(lambda: canvas_size(self.engine) == stage, "the stage's new size")
+
+        def seek_bar_end():
+            self.assertEqual(self.engine.run("return Number(document.getElementById('seek').max)"),
+                             end_tick(self.engine))
+            return end_tick(self.engine)
+
+        self.expect_ends_of_the_recorder("the seek bar's end", seek_bar_end, stage)
+
+    def test_save_video_ends_where_the_recorder_does(self):
+        self.needs(engines.VIDEO_ENCODERS)
+        self.open("?pause")
+        self.wait_until(lambda: loads(self.engine) >= 1, "the sample")
+        self.engine.click("#save-video")
+        self.wait_until(lambda: self.engine.run("return document.getElementById('save-video-panel').childElementCount"),
+                        "the Save video panel")
+
+        def default_end():
+            """The end the panel's last-tick box offers, for its default size."""
+            hint = self.engine.run("return document.getElementById('save-video-to').placeholder")
+            return int(re.match(r"([0-9]+) \(the end\)$", hint).group(1))
+
+        self.expect_ends_of_the_recorder("Save video's end", default_end, (1280, 720))
+
     def test_a_phone_shows_the_whole_stage_legibly(self):
         self.needs(engines.DEVICE_PIXEL_RATIO)
         for width, height in ((390, 844), (844, 390)):
@@ -946,6 +992,34 @@ def made_once(function):
                 values[args] = function(*args)
             return values[args]
     return once
+
+
+# Texts whose end the page and the recorder must agree on: rows that draw
+# nothing (spaces, bytes the font has no strokes for) hold no end back.
+END_TEXTS = {
+    "the sample": open(SAMPLE, "rb").read(),
+    "Hello, 130 empty lines, then a letter beyond ASCII": b"Hello\n" + b"\n" * 130 + "\u00e9\n".encode(),
+    "rows of spaces only": b"   \n\n \n" + b" " * 79 + b"\n",
+    "bytes without glyphs": b"\x80\x9f\xa0\xe9\xff\n\x01\t\x1b\x1f\nA\n\x80 \xff\n",
+    "137 rows": b"".join(b"Row %d of the text\n" % i for i in range(137)),
+    "200 rows": b"".join(b"Row %d of the text\n" % i for i in range(200)),
+    "an empty file": b"",
+}
+
+
+@made_once
+def recorder_last_tick(captions, width, height, start):
+    """The last tick of the recorder's default video (--until-gone) of
+    width x height from tick `start`, one tick a frame, as it reports it:
+    its end, or `start` itself when that lies past the end."""
+    with tempfile.TemporaryDirectory() as out:
+        done = subprocess.run([RECORD, "--captions", captions, "--size", "%dx%d" % (width, height),
+                               "--ticks-per-frame", "1", "--from", str(start),
+                               "-o", os.path.join(out, "sequence", "f%06d.png")],
+                              capture_output=True, text=True, timeout=120)
+    if done.returncode != 0:
+        raise RuntimeError("the recorder failed: " + done.stderr)
+    return int(re.search(r"ticks [0-9]+ to ([0-9]+)", done.stderr).group(1))
 
 
 @made_once

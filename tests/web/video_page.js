@@ -11,15 +11,25 @@
   // the browser's, or a failure of its own, to see what the export says.
   const faults = {largestSide: Infinity, throwing: null};
 
-  function renderAt(ticks, width, height, transparent) {
+  // The program keeps one video's text at a time, as on the page.
+  let videoText;
+  function renderAt(text, ticks, width, height, transparent) {
     if (faults.throwing) throw new window[faults.throwing]('Array buffer allocation failed');
     if (width > faults.largestSide || height > faults.largestSide) return null;
+    if (text !== videoText) {
+      const at = module._malloc(Math.max(1, text === null ? 0 : text.length));
+      if (text !== null) module.HEAPU8.set(text, at);
+      module._tolvarenVideoText(at, text === null ? 0 : text.length, text === null ? 0 : 1);
+      module._free(at);
+      videoText = text;
+    }
     const at = module._tolvarenRenderAt(ticks, width, height, transparent ? 1 : 0);
     return at === 0 ? null : module.HEAPU8.subarray(at, at + width * height * 4);
   }
 
   // Starts the program on the caption bytes, held at tick `from`; resolves
-  // once it draws. `endTick` is what the program reports as the end.
+  // once it draws. `endTick` is the end the program reports for it: a
+  // video from a later tick ends where it starts.
   async function start(captions, endTick, from) {
     bytes = captions;
     module = await createTolvarenScroller({
@@ -32,7 +42,7 @@
     while (module._tolvarenFrames() < 2) await new Promise(requestAnimationFrame);
     window.videoTest.program = {
       renderAt,
-      endTick: () => endTick,
+      lastTick: (first) => Math.max(first, endTick),
       currentTick: () => from + module._tolvarenTicks(),
       text: () => bytes,
     };
@@ -56,14 +66,24 @@
     return btoa(text);
   }
 
+  // A new text for the page's program, as the page loads an edit: read
+  // into its table, its crawl where it is.
+  function setText(captions) {
+    bytes = captions;
+    module.FS.writeFile('captions.txt', bytes);
+    module._tolvarenLoad(-1);
+  }
+
   // Makes a video through saveVideo, cancelled once `cancelAfter` frames
-  // are done if given; resolves with its bytes as base64, or with the error.
-  async function save(settings, cancelAfter) {
+  // are done if given, and the page's text replaced by `newText` once
+  // `newTextAfter` are; resolves with its bytes as base64, or with the error.
+  async function save(settings, cancelAfter, newTextAfter, newText) {
     const abort = new AbortController();
     const progress = [];
     const onProgress = (p) => {
       progress.push(p);
       if (cancelAfter !== undefined && p.frames >= cancelAfter) abort.abort();
+      if (newTextAfter !== undefined && p.frames >= newTextAfter && bytes !== newText) setText(newText);
     };
     try {
       const blob = await window.tolvarenVideo.saveVideo(window.videoTest.program, settings,
@@ -83,5 +103,5 @@
 
   const frames = () => module._tolvarenFrames();
 
-  window.videoTest = {start, load, save, openPanel, frames, faults, notes: [], program: null};
+  window.videoTest = {start, load, save, setText, openPanel, frames, faults, notes: [], program: null};
 })();

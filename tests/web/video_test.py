@@ -100,10 +100,17 @@ class Video(unittest.TestCase):
             """, base64.b64encode(data).decode(), END_TICK, HELD_AT)
         self.assertIsNone(failure)
 
-    def save(self, settings, cancel_after=None):
-        return self.browser.execute_async_script(
-            "window.videoTest.save(arguments[0], arguments[1] === null ? undefined : arguments[1]).then(arguments[2])",
-            settings, cancel_after)
+    def save(self, settings, cancel_after=None, new_text_after=None, new_text=None):
+        """Makes a video through saveVideo, cancelled once `cancel_after`
+        frames are done, and the page's text replaced by `new_text` once
+        `new_text_after` are, where given."""
+        return self.browser.execute_async_script("""
+            const [settings, cancelAfter, newTextAfter, newText, done] = arguments;
+            const given = (v) => (v === null ? undefined : v);
+            const text = newText === null ? undefined : Uint8Array.from(atob(newText), (c) => c.charCodeAt(0));
+            window.videoTest.save(settings, given(cancelAfter), given(newTextAfter), text).then(done);
+            """, settings, cancel_after, new_text_after,
+            None if new_text is None else base64.b64encode(new_text).decode())
 
     def video(self, settings, name):
         """Makes the video; its path."""
@@ -198,6 +205,33 @@ class Video(unittest.TestCase):
                 if 0 <= j < len(want):
                     self.assertGreaterEqual(likeness[k], psnr(g, want[j]) - TIE_DB, what + ": more like frame %d" % j)
 
+    def test_a_new_text_while_the_video_is_made_changes_nothing_in_it(self):
+        settings = {"size": "800x400", "fps": 30, "ticksPerFrame": 30, "from": 9000, "to": 9600}
+        # The page's text replaced after the first frame, as an edit, a file
+        # or a link would replace it: every frame is still of the sample.
+        other = b"".join(b"Another text, row %d\n" % i for i in range(30))
+        result = self.save(settings, new_text_after=1, new_text=other)
+        self.assertNotIn("error", result)
+        self.assertEqual(self.browser.execute_script("return window.videoTest.program.text().length"), len(other))
+        path = os.path.join(self.scratch, "kept.webm")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(result["video"]))
+        ticks = list(range(9000, 9601, 30))
+        self.expect_desktop_ticks(decode(path), desktop_frames(SAMPLE, 800, 400, ticks), "the text at the start")
+        # The next video is of the new text.
+        path = self.video(settings, "next.webm")
+        with open(os.path.join(self.scratch, "other.txt"), "wb") as f:
+            f.write(other)
+        self.expect_desktop_ticks(decode(path), desktop_frames(os.path.join(self.scratch, "other.txt"), 800, 400, ticks),
+                                  "the next video")
+
+    def test_sizes_are_taken_with_any_times_sign(self):
+        for size in ("1920x1080", "1920X1080", "1920\u00d71080", " 1920 x 1080 "):
+            with self.subTest(size=size):
+                path = self.video({"size": size, "from": 9000, "to": 9000}, "size.webm")
+                stream = probe_stream(path)
+                self.assertEqual((stream["width"], stream["height"]), (1920, 1080))
+
     def test_a_transparent_webm_carries_the_recorders_alpha(self):
         settings = {"size": "800x400", "fps": 60, "ticksPerFrame": 12, "from": 9000, "to": 9300, "transparent": True}
         path = self.video(settings, "transparent.webm")
@@ -230,7 +264,7 @@ class Video(unittest.TestCase):
             const p = window.videoTest.program;
             const out = [];
             for (const [t, w, h, alpha] of [[20000, 1920, 1080, true], [100, 64, 2000, false], [0, 8194, 16, false]])
-              out.push(p.renderAt(t, w, h, alpha) !== null);
+              out.push(p.renderAt(p.text(), t, w, h, alpha) !== null);
             return out""")
         self.assertEqual(shown, [True, True, False])  # the last beyond the graphics' 8192 pixels a side
         drawn = self.browser.execute_script("return window.videoTest.frames()")
@@ -354,6 +388,10 @@ class Video(unittest.TestCase):
             ({"format": "mp4", "transparent": True}, "MP4 holds no alpha channel"),
             ({"transparent": "yes"}, "Transparent must be true or false."),
             ({"tickPerFrame": 5}, "There is no setting \"tickPerFrame\""),
+            ("1920x1080", "The settings are an object of size, fps, ticksPerFrame, from, transparent, format, to, "
+                          "e.g. {size: '1920x1080'}, not \"1920x1080\"."),
+            ([1920, 1080], "The settings are an object of"),
+            (60, "not 60."),
         ]
         for settings, message in cases:
             with self.subTest(settings=settings):
@@ -367,6 +405,77 @@ class Video(unittest.TestCase):
         control("make").click()
         self.wait_for("return document.getElementById('save-video-message').textContent !== ''")
         self.assertIn("The size must be WxH in even numbers", control("message").text)
+        # Mended, the setting's fault is no longer shown.
+        control("custom-size").clear()
+        control("custom-size").send_keys("800x400")
+        self.assertEqual(control("message").text, "")
+        self.assertIn("frames, ", control("summary").text)
+
+    def test_the_panel_counts_one_frame_as_one(self):
+        control = self.panel()
+        self.set_panel(control, start="9000", end="9000")
+        self.assertEqual(control("summary").text, "1 frame, 0:00 of video (24 ticks a frame).")
+
+    def test_the_pages_panel_follows_its_text(self):
+        """On the real page: the panel's end and summary are the text's now,
+        when it opens and whenever the text changes."""
+        self.browser.get(self.base + "index.html?pause")
+        self.wait_for("return window.tolvaren.loads() >= 1")
+        self.browser.find_element(By.ID, "save-video").click()
+        self.wait_for("return document.getElementById('save-video-panel').childElementCount > 0")
+        control = lambda name: self.browser.find_element(By.ID, "save-video-" + name)  # noqa: E731
+        end = lambda: self.browser.execute_script("return window.tolvaren.endTick()")  # noqa: E731
+
+        def expect_the_end_of_the_text(what):
+            self.assertEqual(control("to").get_attribute("placeholder"), "%d (the end)" % end(), what)
+            frames = end() // 12 + 1
+            self.assertTrue(control("summary").text.startswith("{:,} frames, ".format(frames)), what)
+
+        expect_the_end_of_the_text("the sample")
+        sample_end = end()
+        box = self.browser.find_element(By.ID, "text")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("One row")
+        self.wait_for("return window.tolvaren.endTick() !== %d" % sample_end)
+        expect_the_end_of_the_text("a text typed")
+        # Closed and opened again, still the text's.
+        self.browser.find_element(By.ID, "save-video").click()
+        self.browser.find_element(By.ID, "save-video").click()
+        expect_the_end_of_the_text("the panel opened again")
+
+    def test_the_recorders_limits_are_the_pages(self):
+        """What the recorder refuses the page refuses, before any frame is
+        drawn, in the words the panel shows."""
+        cases = [
+            # page settings, the recorder's arguments, the page's words
+            ({"from": 10 ** 9 + 1}, ["--from", "1000000001"], "The first tick must be a whole number from 0 to 1000000000"),
+            ({"to": 10 ** 9 + 1}, ["--to", "1000000001"], "The last tick must be a whole number from 0 to 1000000000"),
+            ({"fps": 241}, ["--fps", "241"], "The frame rate must be a whole number from 1 to 240"),
+            ({"ticksPerFrame": 10 ** 6 + 1}, ["--ticks-per-frame", "1000001"], "from 1 to 1000000"),
+            ({"size": "7682x4320"}, ["--size", "7682x4320"], "16 to 7680 wide and 16 to 4320 high"),
+            ({"size": "7680x4322"}, ["--size", "7680x4322"], "16 to 7680 wide and 16 to 4320 high"),
+            ({"size": "14x16"}, ["--size", "14x16"], "16 to 7680 wide"),
+            # A day and a frame of video, as --duration would ask for it.
+            ({"fps": 1, "ticksPerFrame": 1, "from": 0, "to": 86400}, ["--fps", "1", "--duration", "86401"],
+             "86,401 frames at 1 a second last more than a day (86,400 s)"),
+        ]
+        for settings, args, message in cases:
+            with self.subTest(settings=settings):
+                result = self.save(settings)
+                self.assertNotIn("video", result)
+                self.assertIn(message, result["error"])
+                self.assertEqual(result["progress"], [])
+                with tempfile.TemporaryDirectory() as out:
+                    refused = subprocess.run([RECORD, "--captions", SAMPLE, "-o", os.path.join(out, "v.mp4"), *args],
+                                             capture_output=True, text=True, timeout=60)
+                    self.assertEqual(os.listdir(out), [])
+                self.assertEqual(refused.returncode, 2, refused.stderr)
+        # The panel says the same.
+        control = self.panel()
+        Select(control("fps")).select_by_value("24")
+        control("from").clear()
+        control("from").send_keys("1000000001")
+        self.assertIn("The first tick must be a whole number from 0 to 1000000000", control("summary").text)
 
     def test_what_the_browser_cannot_do_is_said(self):
         cases = [

@@ -37,6 +37,8 @@ namespace {
 constexpr int kGap = 4;                    // pixels between the frames of a strip
 constexpr unsigned char kGapGrey = 0x40;   // their colour, so the frames stand apart
 
+CaptionTable table;  // the caption file, as the program reads it
+
 struct Options {
     std::string captions;
     std::vector<long> ticks;  // ascending
@@ -156,7 +158,7 @@ RgbFrame stack(const std::vector<RgbFrame>& frames) {
 
 int main(int argc, char** argv) {
     const Options o = parseOptions(argc, argv);
-    if (!readCaptionFile(o.captions.c_str(), captionTable)) fail("cannot open " + o.captions);
+    if (!readCaptionFile(o.captions.c_str(), table)) fail("cannot open " + o.captions);
     if (!o.outDir.empty()) {
         std::error_code error;
         std::filesystem::create_directories(o.outDir, error);
@@ -171,14 +173,14 @@ int main(int argc, char** argv) {
         std::vector<RgbFrame> strip;  // only the strip keeps every frame
         // The first tick reached at once, whatever its count; then step to each.
         long tick = o.ticks.front();
-        crawlState = crawlStateAfter(static_cast<std::uint64_t>(tick));
+        CrawlState crawl = crawlStateAfter(static_cast<std::uint64_t>(tick));
         for (long target : o.ticks) {
-            for (; tick < target; ++tick) advanceCrawl(crawlState);
+            for (; tick < target; ++tick) advanceCrawl(crawl);
             // Only the rows that can light a pixel: the same picture, sooner.
-            RgbFrame frame = captureCrawlFrame(o.width, o.height, 1, CaptureRows::mayLight);
+            RgbFrame frame = captureCrawlFrame(table, crawl, o.width, o.height, 1, CaptureRows::mayLight);
             if (!o.outDir.empty()) {
                 writePng(o.outDir + "/tick-" + std::to_string(target) + ".png", frame);
-                std::printf("tick %ld: position %.3f\n", target, static_cast<double>(crawlState.position));
+                std::printf("tick %ld: position %.3f\n", target, static_cast<double>(crawl.position));
             }
             if (gif) gif->addFrame(frame);
             if (!o.strip.empty()) strip.push_back(std::move(frame));

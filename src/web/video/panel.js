@@ -45,7 +45,7 @@ function textInput(name, attributes) {
                            spellcheck: 'false', ...attributes});
 }
 
-function buildPanel(endTick) {
+function buildPanel() {
   const sizes = [...kSizes.map((s) => option(s, s.replace('x', ' × '), s === kDefaults.size)),
                  option('custom', 'Other size…')];
   const c = {
@@ -56,7 +56,7 @@ function buildPanel(endTick) {
                                                      s === 1))),
     from: textInput('from', {value: String(kDefaults.from)}),
     fromNow: element('button', {id: kId + 'from-now', type: 'button'}, 'The tick shown now'),
-    to: textInput('to', {placeholder: `${endTick} (the end)`}),
+    to: textInput('to'),
     transparent: element('input', {id: kId + 'transparent', name: 'transparent', type: 'checkbox'}),
     format: select('format', [option('webm', 'WebM (VP9)', true), option('mp4', 'MP4 (H.264)')]),
     formatNote: element('span', {id: kId + 'format-note', class: 'save-video-hint'}),
@@ -117,16 +117,24 @@ function clock(seconds) {
   return h > 0 ? `${h}:${mm.padStart(2, '0')}:${ss}` : `${mm}:${ss}`;
 }
 
+// "1 frame", "2 frames", "1,200 frames".
+function framesText(n) {
+  return `${n.toLocaleString('en')} ${n === 1 ? 'frame' : 'frames'}`;
+}
+
 function megabytes(bytes) {
   return `${(bytes / 1e6).toFixed(bytes < 1e7 ? 1 : 0)} MB`;
 }
 
-// The frames and length the settings give, or what is wrong with them.
+// The frames and length the settings give, or what is wrong with them;
+// the last tick's box offers the end these settings give by default.
 function summarise(c, program) {
   try {
-    const v = resolveSettings(settingsOf(c), program.endTick());
+    const settings = settingsOf(c);
+    c.to.placeholder = `${resolveSettings({...settings, to: ''}, program.lastTick).to} (the end)`;
+    const v = resolveSettings(settings, program.lastTick);
     const frames = frameCount(v);
-    c.summary.textContent = `${frames.toLocaleString('en')} frames, ${clock(frames / v.fps)} of video ` +
+    c.summary.textContent = `${framesText(frames)}, ${clock(frames / v.fps)} of video ` +
                             `(${v.ticksPerFrame} ticks a frame).`;
   } catch (e) {
     c.summary.textContent = e.message;
@@ -146,7 +154,7 @@ function showProgress(c, p) {
   c.bar.max = p.total;
   c.bar.value = p.frames;
   const rate = p.perSecond >= 10 ? Math.round(p.perSecond) : p.perSecond.toFixed(1);
-  c.status.textContent = `${p.frames.toLocaleString('en')} of ${p.total.toLocaleString('en')} frames, ` +
+  c.status.textContent = `${p.frames.toLocaleString('en')} of ${framesText(p.total)}, ` +
                          `${rate} frames a second, ${clock(p.secondsLeft)} left`;
 }
 
@@ -173,6 +181,12 @@ async function make(panel) {
   dropDownload(panel);
   c.message.textContent = '';
   const settings = settingsOf(c);
+  let name = null;
+  try {
+    name = fileName(resolveSettings(settings, panel.program.lastTick));
+  } catch (e) {
+    // saveVideo says what is wrong, as it says it to any caller
+  }
   panel.abort = new AbortController();
   c.settings.disabled = true;
   c.progress.hidden = false;
@@ -182,7 +196,6 @@ async function make(panel) {
   try {
     const blob = await saveVideo(panel.program, settings,
                                  {onProgress: (p) => showProgress(c, p), signal: panel.abort.signal});
-    const name = fileName(resolveSettings(settings, panel.program.endTick()));
     offerDownload(panel, blob, name);
     if (panel.note) panel.note(`The video is ready: ${name}, ${megabytes(blob.size)}.`);
   } catch (e) {
@@ -198,6 +211,7 @@ async function make(panel) {
 function listen(panel, h264) {
   const c = panel.controls;
   const update = () => {
+    c.message.textContent = '';  // what went wrong with the last settings, not these
     c.customRow.hidden = c.size.value !== 'custom';
     updateFormats(c, h264);
     summarise(c, panel.program);
@@ -220,13 +234,20 @@ function listen(panel, h264) {
   update();
 }
 
+// The panel's end, summary and hints anew, for the text the page holds now:
+// the page calls it whenever its text changes.
+export function textChanged(container) {
+  const panel = panels.get(container);
+  if (panel) summarise(panel.controls, panel.program);
+}
+
 // Shows the panel in `container` for `program`; `note(text)` writes a line
 // to the page's console pane. Opened again, the same panel comes back, with
 // its settings and any video in the making.
 export async function openPanel(container, program, note) {
   let panel = panels.get(container);
   if (!panel) {
-    panel = {program, note, controls: buildPanel(program.endTick()), abort: null, url: null};
+    panel = {program, note, controls: buildPanel(), abort: null, url: null};
     panels.set(container, panel);
     container.replaceChildren(panel.controls.form);
     listen(panel, await hasH264());

@@ -1,9 +1,12 @@
 // Save video, as the page loads it when asked: window.tolvarenVideo.
 //   saveVideo(program, settings, {onProgress, signal}) -> Promise<Blob>
 //   openPanel(container, program, note)
-// `program` is the page's running program: {renderAt(ticks, width, height,
-// transparent) -> Uint8Array | null, endTick(), currentTick(), text()}.
-import {openPanel} from './panel.js';
+//   textChanged(container): the page's text is new
+// `program` is the page's running program: {renderAt(text, ticks, width,
+// height, transparent) -> Uint8Array | null, the frame of the bytes `text`
+// (null: no text); lastTick(from, height); currentTick(); text(), the
+// bytes the page crawls (null: none)}.
+import {openPanel, textChanged} from './panel.js';
 import {saveVideo} from './save.js';
 
-window.tolvarenVideo = {saveVideo, openPanel};
+window.tolvarenVideo = {saveVideo, openPanel, textChanged};

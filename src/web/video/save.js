@@ -191,7 +191,7 @@ function progressReporter(total, onProgress) {
   };
 }
 
-async function encodeFrames(program, v, encoders, writer, options) {
+async function encodeFrames(program, text, v, encoders, writer, options) {
   const total = frameCount(v);
   const report = progressReporter(total, options.onProgress);
   const planes = encoders.alpha ? transparentPlanes(v) : null;
@@ -199,7 +199,7 @@ async function encodeFrames(program, v, encoders, writer, options) {
   let yielded = performance.now();
   for (let k = 0; k < total; ++k) {
     await room(encoders, writer, options.signal);
-    const rgba = program.renderAt(frameTick(v, k), v.width, v.height, v.transparent);
+    const rgba = program.renderAt(text, frameTick(v, k), v.width, v.height, v.transparent);
     if (!rgba) {
       throw new VideoError(`This browser cannot draw frames of ${v.width}x${v.height} (beyond what its graphics ` +
                            'can draw, or its memory): choose a smaller size.');
@@ -244,7 +244,11 @@ export async function saveVideo(program, settings = {}, options = {}) {
   let output = null;
   let encoders = null;
   try {
-    const v = resolveSettings(settings, program.endTick());
+    // The text and the settings as they are now, the video's own: what the
+    // page is given while the video is made is not the video's.
+    const source = program.text();
+    const text = source === null ? null : source.slice();
+    const v = resolveSettings(settings, program.lastTick);
     const {name, config} = await chooseEncoder(v);
     if (options.signal && options.signal.aborted) throw cancelled();
     const muxer = openMuxer(v, name);
@@ -252,7 +256,7 @@ export async function saveVideo(program, settings = {}, options = {}) {
     await output.start();
     const writer = new PacketWriter(muxer.source, v.transparent);
     encoders = openEncoders(config, writer, v.transparent);
-    await encodeFrames(program, v, encoders, writer, options);
+    await encodeFrames(program, text, v, encoders, writer, options);
     return await finish(encoders, writer, output, options.signal);
   } catch (e) {
     if (encoders) closeEncoders(encoders);  // before the file is dropped: no packet comes after

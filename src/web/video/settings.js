@@ -3,6 +3,10 @@
 // file's name. Plain arithmetic; a bad setting throws a VideoError whose
 // message says what to change.
 
+// The recorder's limits, generated from its header when the site is built.
+import {kMaxDuration, kMaxFps, kMaxFrameHeight, kMaxFrameWidth, kMaxTick, kMaxTicksPerFrame,
+        kMinFrameSide} from 'recorder-limits';
+
 export class VideoError extends Error {
   constructor(message) {
     super(message);
@@ -10,12 +14,6 @@ export class VideoError extends Error {
   }
 }
 
-// Limits, as tolvaren-record has them.
-export const kMinSide = 16;
-export const kMaxWidth = 7680;
-export const kMaxHeight = 4320;
-export const kMaxFps = 240;
-export const kMaxTicksPerFrame = 1000000;
 export const kSizes = ['1280x720', '1920x1080'];  // the sizes offered by name
 export const kFormats = ['webm', 'mp4'];
 
@@ -47,21 +45,27 @@ function inRange(name, value, low, high) {
 }
 
 function parseSize(size) {
-  const match = /^\s*([0-9]+)\s*[x×]\s*([0-9]+)\s*$/.exec(String(size));
+  const match = /^\s*([0-9]+)\s*[xX×]\s*([0-9]+)\s*$/.exec(String(size));
   const width = match ? Number(match[1]) : NaN;
   const height = match ? Number(match[2]) : NaN;
-  if (!match || width % 2 !== 0 || height % 2 !== 0 || width < kMinSide || height < kMinSide ||
-      width > kMaxWidth || height > kMaxHeight) {
-    throw new VideoError(`The size must be WxH in even numbers, ${kMinSide} to ${kMaxWidth} wide and ` +
-                         `${kMinSide} to ${kMaxHeight} high (e.g. 1280x720), not "${size}".`);
+  if (!match || width % 2 !== 0 || height % 2 !== 0 || width < kMinFrameSide || height < kMinFrameSide ||
+      width > kMaxFrameWidth || height > kMaxFrameHeight) {
+    throw new VideoError(`The size must be WxH in even numbers, ${kMinFrameSide} to ${kMaxFrameWidth} wide and ` +
+                         `${kMinFrameSide} to ${kMaxFrameHeight} high (e.g. 1280x720), not "${size}".`);
   }
   return {width, height};
 }
 
 // The settings made whole: every field checked, the defaults filled in.
-// `endTick` is the default last tick: the one from which nothing is lit.
-export function resolveSettings(settings, endTick) {
+// `lastTick(from, height)` gives the default last tick, the program's end
+// for frames of that height (as the recorder's --until-gone): the tick
+// from which nothing is lit, or `from` itself once it is past that.
+export function resolveSettings(settings, lastTick) {
   const names = [...Object.keys(kDefaults), 'to'];
+  if (settings !== undefined && settings !== null && (typeof settings !== 'object' || Array.isArray(settings))) {
+    throw new VideoError(`The settings are an object of ${names.join(', ')}, e.g. {size: '1920x1080'}, ` +
+                         `not ${typeof settings === 'string' ? `"${settings}"` : String(settings)}.`);
+  }
   for (const name of Object.keys(settings || {})) {
     if (!names.includes(name)) throw new VideoError(`There is no setting "${name}": the settings are ${names.join(', ')}.`);
   }
@@ -69,10 +73,16 @@ export function resolveSettings(settings, endTick) {
   const {width, height} = parseSize(s.size);
   const fps = inRange('The frame rate', s.fps, 1, kMaxFps);
   const ticksPerFrame = inRange('Ticks a frame', s.ticksPerFrame, 1, kMaxTicksPerFrame);
-  const from = inRange('The first tick', s.from, 0, Number.MAX_SAFE_INTEGER);
-  const to = s.to === undefined || s.to === null || s.to === '' ? endTick
-           : inRange('The last tick', s.to, 0, Number.MAX_SAFE_INTEGER);
+  const from = inRange('The first tick', s.from, 0, kMaxTick);
+  const to = s.to === undefined || s.to === null || s.to === '' ? lastTick(from, height)
+           : inRange('The last tick', s.to, 0, kMaxTick);
   if (from > to) throw new VideoError(`The first tick (${from}) is after the last (${to}).`);
+  const frames = frameCount({from, to, ticksPerFrame});
+  if (frames > kMaxDuration * fps) {
+    throw new VideoError(`${frames.toLocaleString('en')} frames at ${fps} a second last more than a day ` +
+                         `(${kMaxDuration.toLocaleString('en')} s), the longest video: choose a later first tick, ` +
+                         'an earlier last one, or more ticks a frame.');
+  }
   if (typeof s.transparent !== 'boolean') throw new VideoError('Transparent must be true or false.');
   const format = String(s.format).toLowerCase();
   if (!kFormats.includes(format)) throw new VideoError(`The format must be WebM or MP4, not "${s.format}".`);

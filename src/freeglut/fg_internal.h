@@ -1,6 +1,7 @@
 // The few of freeglut's internal types that its stroke font data needs, as
-// freeglut 3.4 declares them, so that its fg_stroke_roman.c compiles here
-// unchanged.
+// freeglut 3.4 declares them: the web build compiles freeglut's
+// fg_stroke_roman.c against them unchanged, and every build reads the
+// font's glyphs through them (crawl/glyphs.cpp), from the toolkit it links.
 #pragma once
 
 #include <GL/gl.h>

@@ -1,0 +1,28 @@
+#include "crawl/glyphs.h"
+
+#include "captions/captions.h"
+#include "freeglut/fg_internal.h"
+
+namespace {
+
+// A strip of one vertex draws nothing: a line needs two.
+bool drawsLines(const SFG_StrokeChar& glyph) {
+    for (int i = 0; i < glyph.Number; ++i)
+        if (glyph.Strips[i].Number >= 2) return true;
+    return false;
+}
+
+}  // namespace
+
+bool byteDrawsStrokes(unsigned char byte) {
+    const int code = static_cast<signed char>(byte);  // as the crawl passes it to the font
+    if (code < 0 || code >= fgStrokeRoman.Quantity) return false;
+    const SFG_StrokeChar* glyph = fgStrokeRoman.Characters[code];
+    return glyph != nullptr && drawsLines(*glyph);
+}
+
+bool rowDrawsStrokes(const unsigned char* row) {
+    for (int j = 0; j < kMaxCaptionChars && row[j] != 0; ++j)
+        if (byteDrawsStrokes(row[j])) return true;
+    return false;
+}
