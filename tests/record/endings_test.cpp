@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -86,12 +86,20 @@ bool underWay(support::Child& child, const fs::path& dir) {
            child.running();
 }
 
-// The hidden outputs --help speaks of: .NAME.tolvaren-record-XXXXXX.
+// The NAME of a hidden output --help speaks of, .NAME.tolvaren-record-XXXXXX
+// (six letters or digits); "" for any other name.
+std::string hiddenOutputOf(const std::string& name) {
+    const std::string mark = ".tolvaren-record-";
+    const std::size_t at = name.size() < mark.size() + 6 ? std::string::npos : name.size() - mark.size() - 6;
+    if (at == std::string::npos || at < 2 || name[0] != '.' || name.compare(at, mark.size(), mark) != 0) return "";
+    const bool letters = std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    return letters ? name.substr(1, at - 1) : "";
+}
+
 std::vector<std::string> hiddenOutputs(const fs::path& dir) {
-    static const std::regex pattern(R"(\..+\.tolvaren-record-[A-Za-z0-9]{6})");
     std::vector<std::string> found;
     for (const std::string& name : support::entryNames(dir))
-        if (std::regex_match(name, pattern)) found.push_back(name);
+        if (!hiddenOutputOf(name).empty()) found.push_back(name);
     return found;
 }
 
@@ -266,7 +274,7 @@ struct KilledCase {
     const char* name;
     const char* out;
     const char* entry;   // what the output is in its folder
-    const char* hidden;  // the hidden output the kill leaves, as a pattern; "": none
+    bool hiddenLeft;     // the kill leaves .ENTRY.tolvaren-record-XXXXXX behind
     std::vector<std::string> faults;
 };
 void PrintTo(const KilledCase& c, std::ostream* os) { *os << c.name; }
@@ -288,9 +296,9 @@ TEST_P(RecordKilled, LeavesAtMostItsHiddenOutputWhichTheNextRunRemoves) {
     }
     const std::vector<std::string> left = hiddenOutputs(scratch.path());
     std::vector<std::string> expected = kCaptionsAlone;
-    if (*c.hidden != '\0') {
+    if (c.hiddenLeft) {
         ASSERT_EQ(left.size(), 1u);
-        EXPECT_TRUE(std::regex_match(left[0], std::regex(c.hidden))) << left[0];
+        EXPECT_EQ(hiddenOutputOf(left[0]), c.entry);
         expected.insert(expected.begin(), left[0]);
     }
     EXPECT_EQ(support::entryNames(scratch.path()), expected);
@@ -303,9 +311,9 @@ TEST_P(RecordKilled, LeavesAtMostItsHiddenOutputWhichTheNextRunRemoves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, RecordKilled, ::testing::Values(
-    KilledCase{"Video", "crawl.mp4", "crawl.mp4", "", {}},
-    KilledCase{"VideoWithoutTmpfile", "crawl.mp4", "crawl.mp4", R"(\.crawl\.mp4\.tolvaren-record-\w{6})", {kNoTmpfile}},
-    KilledCase{"Sequence", "frames/f-%04d.png", "frames", R"(\.frames\.tolvaren-record-\w{6})", {}}),
+    KilledCase{"Video", "crawl.mp4", "crawl.mp4", false, {}},
+    KilledCase{"VideoWithoutTmpfile", "crawl.mp4", "crawl.mp4", true, {kNoTmpfile}},
+    KilledCase{"Sequence", "frames/f-%04d.png", "frames", true, {}}),
     [](const ::testing::TestParamInfo<KilledCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- what a run removes, and what it keeps
