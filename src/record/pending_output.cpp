@@ -90,9 +90,10 @@ int openUnnamed(const std::string& folder) {
     return -1;
 }
 
-// Flushes a regular file or a folder to disk by its name.
+// Flushes a regular file or a folder to disk by its name (the output's
+// folder may be reached through a link).
 bool syncPath(const std::string& path, int& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && fsync(fd) == 0;
     error = errno;
     if (fd >= 0) close(fd);
@@ -140,7 +141,8 @@ std::string linkUnnamedHidden(const std::string& out, int& error) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = pattern;
-        for (std::size_t k = name.size() - 6; k < name.size(); ++k) name[k] = kLetters[entropy() % (sizeof kLetters - 1)];
+        for (std::size_t k = name.size() - 6; k < name.size(); ++k)
+            name[k] = kLetters[entropy() % (sizeof kLetters - 1)];
         if (linkUnnamed(name, error)) return name;
         if (error != EEXIST) return "";
     }

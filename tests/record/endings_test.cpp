@@ -92,7 +92,8 @@ std::string hiddenOutputOf(const std::string& name) {
     const std::string mark = ".tolvaren-record-";
     const std::size_t at = name.size() < mark.size() + 6 ? std::string::npos : name.size() - mark.size() - 6;
     if (at == std::string::npos || at < 2 || name[0] != '.' || name.compare(at, mark.size(), mark) != 0) return "";
-    const bool letters = std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    const bool letters =
+        std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
     return letters ? name.substr(1, at - 1) : "";
 }
 
@@ -125,7 +126,8 @@ TEST_P(RecordEnding, BySignalLeavesNothingBehind) {
     ScratchDir scratch;
     copySample(scratch.path());
     const support::Launch launch =
-        behindShell(withFaults(recorder(scratch.path(), longRunTo(c.out)), c.faults), "ulimit -c unlimited 2>/dev/null");
+        behindShell(withFaults(recorder(scratch.path(), longRunTo(c.out)), c.faults),
+                    "ulimit -c unlimited 2>/dev/null");
     support::Child child(launch);
     ASSERT_TRUE(underWay(child, scratch.path())) << child.err();
     const support::ExitStatus s = child.stop(c.signal);
@@ -228,7 +230,8 @@ TEST(RecordClosedStderr, EndsBySigpipeAndKeepsTheVideoInPlace) {
     ASSERT_TRUE(s.has_value()) << "still running";
     EXPECT_FALSE(s->exited);
     EXPECT_EQ(s->signal, SIGPIPE);
-    EXPECT_EQ(support::entryNames(scratch.path()), (std::vector<std::string>{"captions.txt", "crawl.mp4", "stderr.fifo"}));
+    EXPECT_EQ(support::entryNames(scratch.path()),
+              (std::vector<std::string>{"captions.txt", "crawl.mp4", "stderr.fifo"}));
     EXPECT_EQ(decodeVideo((scratch.path() / "crawl.mp4").string()).frames.size(), 21u);
 }
 
@@ -482,6 +485,18 @@ TEST(RecordFlushes, AFolderThatCannotBeFlushedFailsTheRun) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "tolvaren-record: cannot write crawl.mp4: Input/output error; nothing written\n");
     EXPECT_EQ(support::entryNames(scratch.path()), kCaptionsAlone);
+}
+
+// The output's folder may be a link to a folder: flushed as the folder it is.
+TEST(RecordFlushes, AFolderReachedByALink) {
+    ScratchDir scratch;
+    copySample(scratch.path());
+    fs::create_directory(scratch.path() / "videos");
+    fs::create_directory_symlink("videos", scratch.path() / "linked");
+    const support::Outcome r =
+        recording::record(scratch.path(), {"--size", "64x64", "--to", "24", "-o", "linked/crawl.mp4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(support::entryNames(scratch.path() / "videos"), std::vector<std::string>{"crawl.mp4"});
 }
 
 // ---------------------------------------------------------------- permissions
