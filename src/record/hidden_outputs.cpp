@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <vector>
 
 #include <dirent.h>
@@ -55,6 +56,14 @@ void removeIfStale(int dir, const std::string& folder, const char* name) {
 
 std::string hiddenTemplate(const std::string& folder, const std::string& base) {
     return folder + "/." + base + kMark + std::string(kLetters, 'X');
+}
+
+std::string hiddenName(const std::string& folder, const std::string& base) {
+    static const char kDrawn[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device entropy;
+    std::string name = hiddenTemplate(folder, base);
+    for (std::size_t k = name.size() - kLetters; k < name.size(); ++k) name[k] = kDrawn[entropy() % (sizeof kDrawn - 1)];
+    return name;
 }
 
 bool isHiddenOutputName(const std::string& name) {

@@ -15,6 +15,9 @@
 // What mkstemp and mkdtemp are given for `out`'s hidden output: it ends in XXXXXX.
 std::string hiddenTemplate(const std::string& folder, const std::string& base);
 
+// A name of that pattern with its six letters drawn at random, for a link.
+std::string hiddenName(const std::string& folder, const std::string& base);
+
 // Whether `name` (no folder) is of a hidden output's pattern.
 bool isHiddenOutputName(const std::string& name);
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <random>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -136,13 +135,8 @@ bool linkUnnamed(const std::string& out, int& error) {
 // Links the unnamed file under a hidden name of its own beside `out`,
 // which its lock keeps from sweeping runs; returns that name, or "".
 std::string linkUnnamedHidden(const std::string& out, int& error) {
-    std::random_device entropy;
-    const std::string pattern = hiddenTemplate(folderOf(out), baseOf(out));
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = pattern;
-        for (std::size_t k = name.size() - 6; k < name.size(); ++k)
-            name[k] = kLetters[entropy() % (sizeof kLetters - 1)];
+        const std::string name = hiddenName(folderOf(out), baseOf(out));
         if (linkUnnamed(name, error)) return name;
         if (error != EEXIST) return "";
     }
