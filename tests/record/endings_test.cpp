@@ -423,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, RecordBesideALiveRun, ::testing::Values(
 struct FlushCase {
     const char* name;
     std::vector<std::string> args;
-    const char* placed;  // the output's name, as it is put in place
+    const char* placed;   // the output's name, as it is put in place
+    const char* flushed;  // how its data is flushed: "fsync file", or "syncfs" for a sequence
     std::vector<std::string> faults;
     bool existing;  // an older video is there to be replaced
 };
@@ -461,19 +462,20 @@ TEST_P(RecordFlushes, TheOutputThenItsNameThenSaysSo) {
     const auto size = static_cast<std::ptrdiff_t>(lines.size());
     ASSERT_LT(placing, size) << r.err;
     ASSERT_LT(summary, size) << r.err;
-    EXPECT_LT(at("fault shim: fsync file"), placing) << r.err;
-    EXPECT_LT(lastAt("fault shim: fsync file"), placing) << r.err;
+    const std::string flushed = std::string("fault shim: ") + c.flushed;
+    EXPECT_LT(at(flushed), placing) << r.err;
+    EXPECT_LT(lastAt(flushed), placing) << r.err;
     EXPECT_GT(lastAt("fault shim: fsync folder"), placing) << r.err;
     EXPECT_LT(lastAt("fault shim: fsync folder"), summary) << r.err;
     EXPECT_EQ(support::entryNames(scratch.path()), (std::vector<std::string>{"captions.txt", c.placed}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, RecordFlushes, ::testing::Values(
-    FlushCase{"Video", {}, "crawl.mp4", {}, false},
-    FlushCase{"VideoReplacing", {"-y"}, "crawl.mp4", {}, true},
-    FlushCase{"VideoWithoutTmpfile", {}, "crawl.mp4", {kNoTmpfile}, false},
-    FlushCase{"VideoWithoutTmpfileReplacing", {"-y"}, "crawl.mp4", {kNoTmpfile}, true},
-    FlushCase{"Sequence", {"--out", "frames/f-%04d.png"}, "frames", {}, false}),
+    FlushCase{"Video", {}, "crawl.mp4", "fsync file", {}, false},
+    FlushCase{"VideoReplacing", {"-y"}, "crawl.mp4", "fsync file", {}, true},
+    FlushCase{"VideoWithoutTmpfile", {}, "crawl.mp4", "fsync file", {kNoTmpfile}, false},
+    FlushCase{"VideoWithoutTmpfileReplacing", {"-y"}, "crawl.mp4", "fsync file", {kNoTmpfile}, true},
+    FlushCase{"Sequence", {"--out", "frames/f-%04d.png"}, "frames", "syncfs", {}, false}),
     [](const ::testing::TestParamInfo<FlushCase>& info) { return info.param.name; });
 
 // A folder that cannot be flushed fails the run like any other write.

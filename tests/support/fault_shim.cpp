@@ -14,8 +14,9 @@
 //   TOLVAREN_NO_O_TMPFILE=1            open with O_TMPFILE fails with EOPNOTSUPP, as on a file
 //                                      system without it
 //   TOLVAREN_FAIL_FOLDER_FSYNC=1       fsync of a folder fails with EIO
-//   TOLVAREN_TRACE_OUTPUT=1            each fsync ("fault shim: fsync file", "... fsync folder")
-//                                      and each placing ("fault shim: place PATH") said on stderr
+//   TOLVAREN_TRACE_OUTPUT=1            each flush ("fault shim: fsync file", "... fsync folder",
+//                                      "... syncfs") and each placing ("fault shim: place PATH")
+//                                      said on stderr
 // The libraries are left alone (the GL driver's compiler allocates with new
 // too), and so are the threads they start themselves (the driver's, the
 // codecs'): only those whose start routine is libstdc++'s count.
@@ -146,6 +147,7 @@ extern "C" int fsync(int fd) {
 
 extern "C" int syncfs(int fd) {
     raceAt(false, nullptr);
+    trace("syncfs");
     static const auto real = next<int (*)(int)>("syncfs");
     return real(fd);
 }
