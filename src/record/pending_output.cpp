@@ -101,8 +101,8 @@ bool syncFolder(const std::string& path, int& error) {
 
 // Flushes the hidden output to disk: the file, or for a folder of pictures
 // its whole file system, the pictures and the folder with them, in one
-// call (4,292 pictures of 6 KB, as the sample makes at 320x180, on an ext4
-// disk: 0.1 s, against 1.2 s for an fsync of each).
+// call (the sample's 4,292 pictures at 320x180 on an ext4 disk: 0.07 s,
+// against 1.3 s for an fsync of each).
 bool flushPending(int& error) {
     const bool synced = (pendingKind == OutputKind::file ? fsync(pendingFd) : syncfs(pendingFd)) == 0;
     error = errno;
