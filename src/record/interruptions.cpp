@@ -1,4 +1,4 @@
-// The recorder's interruptions, taken on a thread of their own.
+// The recorder's endings by a signal, taken on a thread of their own.
 #include "record/interruptions.h"
 
 #include <csignal>
@@ -6,17 +6,48 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Sent to the process (a terminal's keys, kill, a closing session).
+constexpr int kSent[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Sent too, but raised by the kernel as well, on the thread that wrote.
+constexpr int kRaised[] = {SIGPIPE, SIGXFSZ};
 
-sigset_t interruptions() {
+pthread_t signalThread;  // set before any handler can run
+
+bool ignoredAtStart(int sig) {
+    struct sigaction now;
+    return sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN;
+}
+
+// The endings the signal thread takes: all of them but those ignored.
+sigset_t endings() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int sig : kSignals) sigaddset(&set, sig);
+    for (const int sig : kSent)
+        if (!ignoredAtStart(sig)) sigaddset(&set, sig);
+    for (const int sig : kRaised)
+        if (!ignoredAtStart(sig)) sigaddset(&set, sig);
     return set;
+}
+
+// Whether another process sent it, rather than the kernel raising it on
+// this thread's write (which it reports as sent by this process).
+bool sentFromOutside(const siginfo_t* info) { return info->si_code <= 0 && info->si_pid != getpid(); }
+
+// A SIGPIPE or SIGXFSZ on a thread other than the signal thread: handed on
+// to it. When this thread's write raised it, the write fails next and its
+// caller would end the run its own way, beside the signal thread: the
+// thread waits here instead, holding nothing the signal thread needs (it
+// is inside a write).
+extern "C" void handOn(int sig, siginfo_t* info, void*) {
+    pthread_kill(signalThread, sig);
+    if (sentFromOutside(info)) return;
+    for (;;) pause();
 }
 
 // Quiets every other thread's stderr for the rest of the process (an
@@ -36,8 +67,13 @@ void say(int fd, bool afterLine, const std::string& note) {
 }
 
 // Ends the process by `sig` itself, so the caller (a shell, a script's
-// loop) sees that it was interrupted.
+// loop) sees that it was interrupted. SIGQUIT and SIGXFSZ would dump core:
+// no core file (in the working folder, most often the output's), nor a
+// dump handed to the system's collector.
 [[noreturn]] void endBy(int sig) {
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    prctl(PR_SET_DUMPABLE, 0);
     std::signal(sig, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);
@@ -47,8 +83,7 @@ void say(int fd, bool afterLine, const std::string& note) {
     _exit(128 + sig);  // not reached: the signal's default action ends the process
 }
 
-void watch(bool stderrIsTerminal, Settle settle) {
-    const sigset_t set = interruptions();
+void watch(bool stderrIsTerminal, Settle settle, sigset_t set) {
     int sig = 0;
     while (sigwait(&set, &sig) != 0) {
     }
@@ -60,7 +95,23 @@ void watch(bool stderrIsTerminal, Settle settle) {
 }  // namespace
 
 void watchInterruptions(bool stderrIsTerminal, Settle settle) {
-    const sigset_t set = interruptions();
+    const sigset_t set = endings();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread(watch, stderrIsTerminal, settle).detach();
+    std::thread thread(watch, stderrIsTerminal, settle, set);
+    signalThread = thread.native_handle();
+    thread.detach();
+    // The two the kernel raises on the writing thread are let through
+    // everywhere but on the signal thread, to the handler.
+    struct sigaction handler = {};
+    handler.sa_sigaction = handOn;
+    handler.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&handler.sa_mask);
+    sigset_t raised;
+    sigemptyset(&raised);
+    for (const int sig : kRaised)
+        if (sigismember(&set, sig)) {
+            sigaction(sig, &handler, nullptr);
+            sigaddset(&raised, sig);
+        }
+    pthread_sigmask(SIG_UNBLOCK, &raised, nullptr);
 }

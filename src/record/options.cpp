@@ -394,7 +394,14 @@ std::string recordUsage() {
                         "\n";
     for (const Option& option : kOptions) usage += optionLines(option);
     usage += "\n"
-             "Exit status: 0 done, 1 failure while recording, 2 bad input. An interrupted\n"
-             "run leaves nothing behind.\n";
+             "Exit status: 0 done, 1 failure while recording, 2 bad input.\n"
+             "\n"
+             "An interrupted run (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ) ends by\n"
+             "that signal and leaves nothing behind, but an output already in place. A\n"
+             "signal ignored when the run starts (nohup) stays ignored. After SIGKILL,\n"
+             "which no program can catch, the output's name holds the complete output or\n"
+             "what it held before; beside it may stay a hidden .NAME.tolvaren-record-XXXXXX\n"
+             "(the folder of a sequence, or a video where the file system has no O_TMPFILE\n"
+             "or that -y was putting in place), which the next run in that folder removes.\n";
     return usage;
 }

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "record/hidden_outputs.h"
 
 namespace {
 
@@ -20,23 +22,29 @@ namespace fs = std::filesystem;
 enum class State { none, pending, placed };
 
 // Guarded by `lock`: the signal thread takes it and keeps it while the
-// process ends, so no rename can slip in between its look and its removal.
+// process ends, so no placing can slip in between its look and its removal.
 std::mutex lock;
 State state = State::none;
 OutputKind pendingKind = OutputKind::file;
-std::string pending;  // the hidden output's path
-std::string placed;   // the output's name, once it is in place
+int pendingFd = -1;    // the hidden output, open (and locked) for the whole run
+bool unnamed = false;  // a file made with O_TMPFILE: no name until it is put in place
+std::string pending;   // what the encoder writes: the hidden file or folder, or /proc/self/fd/N
+std::string placed;    // the output's name, once it is in place
+mode_t umaskAtStart = 0;  // what new files and folders are given less of
+
+std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // Removes the hidden output; the caller holds `lock`. A folder is removed
-// again while the encoder, not stopped, may still add a picture to it.
+// again while the encoder, not stopped, may still add a picture to it. A
+// file without a name goes with the process.
 void removePendingLocked() {
     if (state != State::pending) return;
     std::error_code ignored;
-    if (pendingKind == OutputKind::file) {
-        unlink(pending.c_str());
-    } else {
+    if (pendingKind == OutputKind::folder) {
         for (int attempt = 0; attempt < 100 && fs::exists(fs::symlink_status(pending, ignored)); ++attempt)
             fs::remove_all(pending, ignored);
+    } else if (!unnamed) {
+        unlink(pending.c_str());
     }
     state = State::none;
 }
@@ -65,19 +73,72 @@ std::string whyNotMade(const std::string& folder, int error) {
     return start + std::strerror(error);
 }
 
-// Flushes the hidden output to disk: the file, or the folder's file system.
-bool flushPending(int& error) {
-    const int fd = open(pending.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && (pendingKind == OutputKind::file ? fsync(fd) : syncfs(fd)) == 0;
+// A file with no name in `folder`, which the encoder reaches and the
+// commit links through /proc/self/fd; -1 where the file system or the
+// kernel makes none (errno EOPNOTSUPP or EISDIR), or /proc is not there
+// (errno EOPNOTSUPP), and -1 with errno for any other failure.
+int openUnnamed(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat made, reached;
+    if (fstat(fd, &made) == 0 && stat(procPath(fd).c_str(), &reached) == 0 && made.st_dev == reached.st_dev &&
+        made.st_ino == reached.st_ino && lockHiddenOutput(fd))
+        return fd;
+    close(fd);
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+// Flushes a folder to disk by its name (the output's folder may be reached
+// through a link).
+bool syncFolder(const std::string& path, int& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && fsync(fd) == 0;
     error = errno;
     if (fd >= 0) close(fd);
     return synced;
 }
 
+// Flushes the hidden output to disk: the file, or for a folder of pictures
+// its whole file system, the pictures and the folder with them, in one
+// call (the sample's 4,292 pictures at 320x180 on an ext4 disk: 0.07 s,
+// against 1.3 s for an fsync of each).
+bool flushPending(int& error) {
+    const bool synced = (pendingKind == OutputKind::file ? fsync(pendingFd) : syncfs(pendingFd)) == 0;
+    error = errno;
+    return synced;
+}
+
+// The hidden output gets the permissions of a new file or folder only now:
+// until then it is the recorder's alone, whatever the umask.
+void giveNewMode() {
+    fchmod(pendingFd, (pendingKind == OutputKind::folder ? 0777 : 0666) & ~umaskAtStart);
+}
+
+// Links the unnamed file as `out`, which fails on an existing name.
+bool linkUnnamed(const std::string& out, int& error) {
+    const bool linked = linkat(AT_FDCWD, procPath(pendingFd).c_str(), AT_FDCWD, out.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    error = errno;
+    return linked;
+}
+
+// Links the unnamed file under a hidden name of its own beside `out`,
+// which its lock keeps from sweeping runs; returns that name, or "".
+std::string linkUnnamedHidden(const std::string& out, int& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = hiddenName(folderOf(out), baseOf(out));
+        if (linkUnnamed(name, error)) return name;
+        if (error != EEXIST) return "";
+    }
+    return "";
+}
+
 // Renames without replacing anything; where the file system cannot promise
 // that (EINVAL), a file is linked, which fails on an existing name, and a
-// folder renamed, which replaces only an empty folder.
+// folder renamed, which replaces only an empty folder. A file with no name
+// is linked.
 bool placeNew(const std::string& out, int& error) {
+    if (unnamed) return linkUnnamed(out, error);
     if (renameat2(AT_FDCWD, pending.c_str(), AT_FDCWD, out.c_str(), RENAME_NOREPLACE) == 0) return true;
     error = errno;
     if (error != EINVAL) return false;
@@ -96,7 +157,8 @@ bool placeNew(const std::string& out, int& error) {
 
 // Puts the hidden output in place of `out`, which may be replaced; the
 // caller holds `lock` and has checked what `out` is. A folder replaced is
-// swapped with the new one and removed after.
+// swapped with the new one and removed after; a file with no name is
+// given a hidden one first, which is renamed over `out`.
 bool placeOver(const std::string& out, int& error) {
     struct stat existing;
     if (pendingKind == OutputKind::folder && lstat(out.c_str(), &existing) == 0) {
@@ -106,8 +168,11 @@ bool placeOver(const std::string& out, int& error) {
         if (moved) fs::remove_all(pending, ignored);  // the old sequence, now under the hidden name
         return moved;
     }
-    const bool moved = rename(pending.c_str(), out.c_str()) == 0;
+    const std::string from = unnamed ? linkUnnamedHidden(out, error) : pending;
+    if (from.empty()) return false;
+    const bool moved = rename(from.c_str(), out.c_str()) == 0;
     error = errno;
+    if (!moved && unnamed) unlink(from.c_str());
     return moved;
 }
 
@@ -116,6 +181,15 @@ bool refuseLocked(std::string& error, const std::string& why) {
     error = why;
     removePendingLocked();
     return false;
+}
+
+// Takes back the output put in place as `out`, whose folder could not be
+// flushed: the caller holds `lock`.
+void unplaceLocked(const std::string& out) {
+    std::error_code ignored;
+    if (pendingKind == OutputKind::folder) fs::remove_all(out, ignored);
+    else unlink(out.c_str());
+    state = State::none;
 }
 
 }  // namespace
@@ -129,30 +203,26 @@ bool outputMayBeWritten(const std::string& out, OutputKind kind, bool overwrite,
 
 bool createPendingOutput(const std::string& out, OutputKind kind, std::string& error) {
     const std::string folder = folderOf(out);
-    std::string name = folder + "/." + baseOf(out) + ".XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const mode_t mask = umask(0);
-    umask(mask);
+    removeStaleHiddenOutputs(folder);
     std::lock_guard<std::mutex> guard(lock);
-    if (kind == OutputKind::file) {
-        const int fd = mkstemp(buffer.data());
-        if (fd < 0) {
-            error = whyNotMade(folder, errno);
-            return false;
-        }
-        // Made for us alone (0600); the video gets the permissions a new file gets.
-        fchmod(fd, 0666 & ~mask);
-        close(fd);
-    } else {
-        if (mkdtemp(buffer.data()) == nullptr) {
-            error = whyNotMade(folder, errno);
-            return false;
-        }
-        chmod(buffer.data(), 0777 & ~mask);
-    }
-    pending = buffer.data();
+    umaskAtStart = umask(0);
+    umask(umaskAtStart);
     pendingKind = kind;
+    unnamed = false;
+    std::string path = hiddenTemplate(folder, baseOf(out));
+    int fd = kind == OutputKind::file ? openUnnamed(folder) : -1;
+    if (fd >= 0) {
+        unnamed = true;
+        path = procPath(fd);
+    } else if (kind == OutputKind::folder || errno == EOPNOTSUPP || errno == EISDIR) {
+        fd = makeHiddenOutput(path, kind);
+    }
+    if (fd < 0) {
+        error = whyNotMade(folder, errno);
+        return false;
+    }
+    pendingFd = fd;
+    pending = path;
     state = State::pending;
     static bool exitHandlerSet = false;
     if (!exitHandlerSet) {
@@ -177,6 +247,7 @@ bool commitPendingOutput(const std::string& out, bool overwrite, const Replaceab
     // link that a rename would replace.
     const OutputCheck check = checkOutput(out, pendingKind, overwrite, replaceable);
     if (check.refusal != Refusal::none) return refuseLocked(error, refusalText(out, pendingKind, check, true));
+    giveNewMode();
     if (!(overwrite ? placeOver(out, why) : placeNew(out, why))) {
         const OutputCheck appeared{Refusal::exists, 0};
         return refuseLocked(error, why == EEXIST ? refusalText(out, pendingKind, appeared, true)
@@ -184,6 +255,12 @@ bool commitPendingOutput(const std::string& out, bool overwrite, const Replaceab
     }
     state = State::placed;
     placed = out;
+    // The name too, before the run says it is written.
+    if (!syncFolder(folderOf(out), why)) {
+        unplaceLocked(out);
+        error = "cannot write " + out + ": " + std::strerror(why);
+        return false;
+    }
     return true;
 }
 

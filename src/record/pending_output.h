@@ -1,7 +1,10 @@
 // The recorder's output while it is being written.
 //
-// The output (a video file, or a folder of an image sequence) is written
-// under a hidden name beside it and put in place only when complete; it is
+// The output is put in place only when complete and on disk. A video is
+// written as a file with no name in its folder (O_TMPFILE), which is
+// linked under its name then; a folder of pictures, and a video where the
+// file system makes no file without a name, are written under a hidden
+// name beside it (hidden_outputs.h) and renamed. What is not complete is
 // removed when the run fails or is interrupted. One per process.
 #pragma once
 
@@ -14,18 +17,22 @@
 bool outputMayBeWritten(const std::string& out, OutputKind kind, bool overwrite,
                         const Replaceable& replaceable, std::string& error);
 
-// Creates the hidden file or folder next to `out` and sets up its removal
-// at exit. False, with the reason in `error`, when the folder cannot be
-// written.
+// Removes the hidden outputs of killed runs from `out`'s folder, creates
+// the file with no name or the hidden file or folder there, and sets up
+// its removal at exit. False, with the reason in `error`, when the folder
+// cannot be written.
 bool createPendingOutput(const std::string& out, OutputKind kind, std::string& error);
 
-// The hidden file's or folder's path (empty before createPendingOutput).
+// Where the encoder writes: /proc/self/fd/N for the file with no name, or
+// the hidden file's or folder's path (empty before createPendingOutput).
 const std::string& pendingPath();
 
-// Flushes the output to disk and puts it in place as `out`. Without
-// `overwrite` nothing that is there by then is replaced, not even what
-// appeared a moment before; with it, only what outputMayBeWritten accepts.
-// False, with the reason in `error` (the hidden output is removed then).
+// Flushes the output to disk, puts it in place as `out` and flushes its
+// folder. Without `overwrite` nothing that is there by then is replaced,
+// not even what appeared a moment before; with it, only what
+// outputMayBeWritten accepts. False, with the reason in `error` (the
+// output is removed then, also from its place when its folder could not be
+// flushed).
 bool commitPendingOutput(const std::string& out, bool overwrite, const Replaceable& replaceable,
                          std::string& error);
 

@@ -1,6 +1,7 @@
 // The real tolvaren-record as a process: the video it writes, read back
 // with FFmpeg's libraries and compared with the snapshot tool's pictures;
-// its refusals of bad input; and its clean-up when interrupted.
+// its refusals of bad input, its failures and races (its endings by a
+// signal: endings_test.cpp).
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -35,6 +36,7 @@
 #include "decoded_video.h"
 #include "folder_state.h"
 #include "program.h"
+#include "recorder_run.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -43,22 +45,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using support::Outcome;
-
-support::Launch recorder(const fs::path& dir, const std::vector<std::string>& args) {
-    support::Launch launch;
-    launch.program = TOLVAREN_RECORD;
-    launch.args = args;
-    launch.workingDir = dir;
-    launch.env = support::glChildEnv();
-    return launch;
-}
-
-Outcome record(const fs::path& dir, const std::vector<std::string>& args) {
-    return support::runToEnd(recorder(dir, args), 60s);  // only a hang takes this long
-}
-
-
-void copySample(const fs::path& dir) { fs::copy_file(support::sampleCaptions(), dir / "captions.txt"); }
+using recording::copySample;
+using recording::record;
+using recording::recorder;
+using recording::withFaults;
 
 // ---------------------------------------------------------------- pictures
 
@@ -629,24 +619,6 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordFault : public ::testing::TestWithParam<FaultCase> {};
 
-// The recorder with the fault shim preloaded and these settings for it.
-support::Launch withFaults(support::Launch launch, const std::vector<std::string>& settings) {
-    // LD_PRELOAD splits at blanks, which the build's path may hold: the shim
-    // by its name alone, found in its folder.
-    const fs::path shim = TOLVAREN_FAULT_SHIM;
-    launch.env.insert(launch.env.end(),
-                      {"LD_PRELOAD=" + shim.filename().string(), "LD_LIBRARY_PATH=" + shim.parent_path().string()});
-    launch.env.insert(launch.env.end(), settings.begin(), settings.end());
-#ifdef TOLVAREN_SANITIZED
-    // Preloaded, the shim comes before ASan's runtime, which would refuse
-    // to start: the shim's pthread_create and operator new must come first,
-    // and its malloc is ASan's all the same.
-    for (std::string& e : launch.env)
-        if (e.rfind("ASAN_OPTIONS=", 0) == 0) e += ":verify_asan_link_order=0";
-#endif
-    return launch;
-}
-
 TEST_P(RecordFault, EndsWithAMessageAndNothingLeft) {
     ScratchDir scratch;
     copySample(scratch.path());
@@ -811,87 +783,6 @@ TEST(RecordSays, FramesAndSeconds) {
     EXPECT_NE(some.err.find("wrote some.mp4: 5 frames of 64x64 at 10 fps (0.50 s), ticks 1000000000 to 1000000048"),
               std::string::npos) << some.err;
     EXPECT_EQ(decodeVideo((scratch.path() / "some.mp4").string()).frames.size(), 5u);
-}
-
-// ---------------------------------------------------------------- interrupted
-
-// The bytes written so far under hidden names in `dir`.
-std::uintmax_t hiddenBytes(const fs::path& dir) {
-    std::uintmax_t bytes = 0;
-    std::error_code ignored;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.path().filename().string()[0] != '.') continue;
-        if (e.is_regular_file(ignored)) bytes += e.file_size(ignored);
-        if (e.is_directory(ignored))
-            for (const auto& inner : fs::directory_iterator(e.path(), ignored)) bytes += inner.file_size(ignored);
-    }
-    return bytes;
-}
-
-struct InterruptCase {
-    const char* name;
-    int signal;
-    const char* out;
-};
-void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
-
-class RecordInterrupted : public ::testing::TestWithParam<InterruptCase> {};
-
-TEST_P(RecordInterrupted, LeavesNothingBehind) {
-    ScratchDir scratch;
-    copySample(scratch.path());
-    // Some 4,300 frames to the crawl's end: far longer than the test waits.
-    support::Child child(recorder(scratch.path(), {"--out", GetParam().out, "--size", "320x180", "--ticks-per-frame", "50"}));
-    // Once the hidden output has its first encoded frames, the run is well under way.
-    const bool started = support::pollUntil(30s, [&] { return !child.running() || hiddenBytes(scratch.path()) > 4000; });
-    ASSERT_TRUE(started && child.running()) << child.err();
-    const support::ExitStatus s = child.stop(GetParam().signal);
-    EXPECT_FALSE(s.exited);
-    EXPECT_EQ(s.signal, GetParam().signal) << "ends by the signal itself, as a shell expects";
-    // Not a terminal: no line of a progress bar to end first.
-    EXPECT_EQ(child.err(), "tolvaren-record: interrupted; nothing written\n");
-    EXPECT_EQ(support::entryNames(scratch.path()), std::vector<std::string>{"captions.txt"});
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, RecordInterrupted, ::testing::Values(
-    InterruptCase{"SigintVideo", SIGINT, "crawl.mp4"},
-    InterruptCase{"SigtermWebm", SIGTERM, "crawl.webm"},
-    InterruptCase{"SighupSequence", SIGHUP, "frames/f-%04d.png"}),
-    [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
-
-TEST(RecordInterrupted, AfterTheVideoIsInPlaceKeepsItAndSaysSo) {
-    ScratchDir scratch;
-    copySample(scratch.path());
-    // Its stderr is a pipe filled to the brim, so the closing line, written
-    // once the video is in place, holds the recorder there until we read.
-    const fs::path fifo = scratch.path() / "stderr.fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    ASSERT_GE(filler, 0);
-    const std::string block(4096, 'x');
-    while (write(filler, block.data(), block.size()) > 0) {
-    }
-    close(filler);
-    support::Launch launch = recorder(scratch.path(), {"--size", "64x64", "--to", "24"});
-    launch.wrapper = {"sh", "-c", "exec \"$@\" 2>\"$ERR_FIFO\"", "sh"};
-    launch.env.push_back("ERR_FIFO=" + fifo.string());
-    support::Child child(launch);
-    ASSERT_TRUE(support::pollUntil(30s, [&] { return fs::exists(scratch.path() / "crawl.mp4"); })) << child.err();
-    kill(child.pid(), SIGTERM);
-    std::string said;
-    char chunk[4096];
-    fcntl(reader, F_SETFL, 0);  // blocking: read until the recorder has gone
-    for (ssize_t got; (got = read(reader, chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<std::size_t>(got));
-    close(reader);
-    const std::optional<support::ExitStatus> s = child.waitExit(20s);
-    ASSERT_TRUE(s.has_value());
-    EXPECT_EQ(s->signal, SIGTERM);
-    said = said.substr(said.find_first_not_of('x'));
-    EXPECT_EQ(said.find("nothing written"), std::string::npos) << said;
-    EXPECT_NE(said.find("tolvaren-record: interrupted; crawl.mp4 was complete and is kept"), std::string::npos) << said;
-    EXPECT_EQ(decodeVideo((scratch.path() / "crawl.mp4").string()).frames.size(), 3u);
 }
 
 // ---------------------------------------------------------------- on a terminal

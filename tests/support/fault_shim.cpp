@@ -8,13 +8,20 @@
 //   TOLVAREN_RACE_MAKE=KIND:PATH       another process's work, done just before the program
 //                                      flushes a file to disk (fsync, syncfs) or, with
 //   TOLVAREN_RACE_AT=place             just before it puts a file at PATH (rename, renameat2,
-//                                      link): KIND is file, folder (empty) or fifo; made once
+//                                      link, linkat): KIND is file, folder (empty) or fifo; made once
 //   TOLVAREN_NO_RENAME_NOREPLACE=1     renameat2 with RENAME_NOREPLACE fails with EINVAL, as
 //                                      on a file system without it
+//   TOLVAREN_NO_O_TMPFILE=1            open with O_TMPFILE fails with EOPNOTSUPP, as on a file
+//                                      system without it
+//   TOLVAREN_FAIL_FOLDER_FSYNC=1       fsync of a folder fails with EIO
+//   TOLVAREN_TRACE_OUTPUT=1            each flush ("fault shim: fsync file", "... fsync folder",
+//                                      "... syncfs") and each placing ("fault shim: place PATH")
+//                                      said on stderr
 // The libraries are left alone (the GL driver's compiler allocates with new
 // too), and so are the threads they start themselves (the driver's, the
 // codecs'): only those whose start routine is libstdc++'s count.
 #include <atomic>
+#include <cstdarg>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -76,34 +83,95 @@ Function next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+bool on(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+void trace(const std::string& what) {
+    if (!on("TOLVAREN_TRACE_OUTPUT")) return;
+    const std::string line = "fault shim: " + what + "\n";
+    if (write(STDERR_FILENO, line.data(), line.size()) < 0) {
+    }
+}
+
+// A placing call: the race made first, if asked for there, and the call said.
+void placing(const char* destination) {
+    raceAt(true, destination);
+    trace(std::string("place ") + destination);
+}
+
+// open and openat: O_TMPFILE refused when asked, anything else as it is.
+template <typename Open>
+int opened(Open real, int flags, std::va_list more) {
+    const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(more, mode_t) : 0;
+    if ((flags & O_TMPFILE) == O_TMPFILE && on("TOLVAREN_NO_O_TMPFILE")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real(mode);
+}
+
 }  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    std::va_list more;
+    va_start(more, flags);
+    const int fd = opened([&](mode_t mode) { return real(path, flags, mode); }, flags, more);
+    va_end(more);
+    return fd;
+}
+
+extern "C" int openat(int dir, const char* path, int flags, ...) {
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    std::va_list more;
+    va_start(more, flags);
+    const int fd = opened([&](mode_t mode) { return real(dir, path, flags, mode); }, flags, more);
+    va_end(more);
+    return fd;
+}
 
 extern "C" int fsync(int fd) {
     raceAt(false, nullptr);
+    struct stat info;
+    const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    trace(folder ? "fsync folder" : "fsync file");
+    if (folder && on("TOLVAREN_FAIL_FOLDER_FSYNC")) {
+        errno = EIO;
+        return -1;
+    }
     static const auto real = next<int (*)(int)>("fsync");
     return real(fd);
 }
 
 extern "C" int syncfs(int fd) {
     raceAt(false, nullptr);
+    trace("syncfs");
     static const auto real = next<int (*)(int)>("syncfs");
     return real(fd);
 }
 
 extern "C" int rename(const char* from, const char* to) {
-    raceAt(true, to);
+    placing(to);
     static const auto real = next<int (*)(const char*, const char*)>("rename");
     return real(from, to);
 }
 
 extern "C" int link(const char* from, const char* to) {
-    raceAt(true, to);
+    placing(to);
     static const auto real = next<int (*)(const char*, const char*)>("link");
     return real(from, to);
 }
 
+extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    placing(to);
+    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return real(fromDir, from, toDir, to, flags);
+}
+
 extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
-    raceAt(true, to);
+    placing(to);
     const char* without = std::getenv("TOLVAREN_NO_RENAME_NOREPLACE");
     if (without != nullptr && *without == '1' && (flags & RENAME_NOREPLACE) != 0) {
         errno = EINVAL;
