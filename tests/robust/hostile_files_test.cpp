@@ -24,10 +24,13 @@ void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
 
 void linkTo(const fs::path& dir, const fs::path& target) { fs::create_symlink(target, dir / "captions.txt"); }
 
-// A 1 GiB file with no line end: text at the front, the rest a hole.
+// A 1 GiB file with no line end: text at the front, the rest a hole. The
+// text is capitals, whose tops rise into view within half a second of the
+// crawl's clock; a lowercase x's take five, which a loaded machine's few
+// frames a second can stretch past the test's patience.
 void gibibyteNoLineEnd(const fs::path& dir) {
     const fs::path p = dir / "captions.txt";
-    std::ofstream(p, std::ios::binary) << std::string(1 << 20, 'x');
+    std::ofstream(p, std::ios::binary) << std::string(1 << 20, 'X');
     fs::resize_file(p, std::uintmax_t{1} << 30);
 }
 
