@@ -144,22 +144,29 @@ void targetCrawlFrame(int width, int height) {
 }
 
 RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
-                           int supersample, CaptureRows rows) {
-    const int n = supersample;
+                           Strokes strokes, CaptureRows rows) {
+    const int n = strokes.supersample;
     targetCrawlFrame(width * n, height * n);
-    GLfloat lineWidth = 1.0f;
-    glGetFloatv(GL_LINE_WIDTH, &lineWidth);
-    if (n > 1) glLineWidth(lineWidth * static_cast<GLfloat>(n));
+    GLfloat windowWidth = 1.0f;
+    glGetFloatv(GL_LINE_WIDTH, &windowWidth);
+    const GLfloat lineWidth = strokes.width * static_cast<GLfloat>(n);
+    if (lineWidth != windowWidth) glLineWidth(lineWidth);
     RowSpan span = allRows(table);
     if (rows == CaptureRows::mayLight)
-        span = rowsThatMayLight(table.lineCount, state.position,
-                                strokeReach(static_cast<double>(lineWidth) * n, height * n));
+        span = rowsThatMayLight(table.lineCount, state.position, strokeReach(static_cast<double>(lineWidth), height * n));
     renderCrawl(table, state, span);
-    if (n > 1) glLineWidth(lineWidth);
+    if (lineWidth != windowWidth) glLineWidth(windowWidth);
     checkErrors("drawing");
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     RgbFrame frame{width, height, std::vector<unsigned char>(pixels * 3)};
     readFrame(n, frame);
     checkErrors("reading the frame back");
     return frame;
+}
+
+RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
+                           int supersample, CaptureRows rows) {
+    GLfloat windowWidth = 1.0f;
+    glGetFloatv(GL_LINE_WIDTH, &windowWidth);
+    return captureCrawlFrame(table, state, width, height, Strokes{windowWidth, supersample}, rows);
 }
