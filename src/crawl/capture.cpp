@@ -9,6 +9,7 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include "crawl/supersample.h"
 #include "crawl/view.h"
 #include "crawl/visible_rows.h"
 #include "crawl/window.h"
@@ -83,7 +84,6 @@ void packBand(const std::vector<unsigned char>& bottomUp, int n, int top, int ro
     const std::size_t width = static_cast<std::size_t>(frame.width);
     const std::size_t height = static_cast<std::size_t>(rows);
     const std::size_t big = width * static_cast<std::size_t>(n);  // pixels a row read back
-    const unsigned area = static_cast<unsigned>(n * n);
     std::vector<unsigned> sums(width * 3);
     for (std::size_t y = 0; y < height; ++y) {
         unsigned char* to = &frame.rgb[(static_cast<std::size_t>(top) + y) * width * 3];
@@ -107,7 +107,7 @@ void packBand(const std::vector<unsigned char>& bottomUp, int n, int top, int ro
                 sum[2] += from[2];
             }
         }
-        for (std::size_t k = 0; k < width * 3; ++k) to[k] = static_cast<unsigned char>((sums[k] + area / 2) / area);
+        for (std::size_t k = 0; k < width * 3; ++k) to[k] = blockMean(sums[k], n);
     }
 }
 
