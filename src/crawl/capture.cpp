@@ -9,6 +9,7 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include "crawl/supersample.h"
 #include "crawl/view.h"
 #include "crawl/visible_rows.h"
 #include "crawl/window.h"
@@ -83,7 +84,6 @@ void packBand(const std::vector<unsigned char>& bottomUp, int n, int top, int ro
     const std::size_t width = static_cast<std::size_t>(frame.width);
     const std::size_t height = static_cast<std::size_t>(rows);
     const std::size_t big = width * static_cast<std::size_t>(n);  // pixels a row read back
-    const unsigned area = static_cast<unsigned>(n * n);
     std::vector<unsigned> sums(width * 3);
     for (std::size_t y = 0; y < height; ++y) {
         unsigned char* to = &frame.rgb[(static_cast<std::size_t>(top) + y) * width * 3];
@@ -107,7 +107,7 @@ void packBand(const std::vector<unsigned char>& bottomUp, int n, int top, int ro
                 sum[2] += from[2];
             }
         }
-        for (std::size_t k = 0; k < width * 3; ++k) to[k] = static_cast<unsigned char>((sums[k] + area / 2) / area);
+        for (std::size_t k = 0; k < width * 3; ++k) to[k] = blockMean(sums[k], n);
     }
 }
 
@@ -144,22 +144,29 @@ void targetCrawlFrame(int width, int height) {
 }
 
 RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
-                           int supersample, CaptureRows rows) {
-    const int n = supersample;
+                           Strokes strokes, CaptureRows rows) {
+    const int n = strokes.supersample;
     targetCrawlFrame(width * n, height * n);
-    GLfloat lineWidth = 1.0f;
-    glGetFloatv(GL_LINE_WIDTH, &lineWidth);
-    if (n > 1) glLineWidth(lineWidth * static_cast<GLfloat>(n));
+    GLfloat windowWidth = 1.0f;
+    glGetFloatv(GL_LINE_WIDTH, &windowWidth);
+    const GLfloat lineWidth = strokes.width * static_cast<GLfloat>(n);
+    if (lineWidth != windowWidth) glLineWidth(lineWidth);
     RowSpan span = allRows(table);
     if (rows == CaptureRows::mayLight)
-        span = rowsThatMayLight(table.lineCount, state.position,
-                                strokeReach(static_cast<double>(lineWidth) * n, height * n));
+        span = rowsThatMayLight(table.lineCount, state.position, strokeReach(static_cast<double>(lineWidth), height * n));
     renderCrawl(table, state, span);
-    if (n > 1) glLineWidth(lineWidth);
+    if (lineWidth != windowWidth) glLineWidth(windowWidth);
     checkErrors("drawing");
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     RgbFrame frame{width, height, std::vector<unsigned char>(pixels * 3)};
     readFrame(n, frame);
     checkErrors("reading the frame back");
     return frame;
+}
+
+RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
+                           int supersample, CaptureRows rows) {
+    GLfloat windowWidth = 1.0f;
+    glGetFloatv(GL_LINE_WIDTH, &windowWidth);
+    return captureCrawlFrame(table, state, width, height, Strokes{windowWidth, supersample}, rows);
 }

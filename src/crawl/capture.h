@@ -53,6 +53,21 @@ enum class CaptureRows { all, mayLight };
 RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
                            int supersample = 1, CaptureRows rows = CaptureRows::all);
 
+// How a frame's strokes are drawn: `width` pixels wide in the frame, which
+// is drawn `supersample` times as large (with lines that many times as
+// wide) and averaged down.
+struct Strokes {
+    float width = 0.0f;
+    int supersample = 1;
+};
+
+// captureCrawlFrame with strokes of their own width instead of the
+// window's line width: the recorder's and the snapshot tool's frames, at
+// the width of crawl/stroke_width.h or one asked for. The window's line
+// width is as it was afterwards.
+RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
+                           Strokes strokes, CaptureRows rows = CaptureRows::all);
+
 // Makes the off-screen frame of width x height the target of drawing (as
 // captureCrawlFrame does) and the view that size, without drawing: for
 // callers that draw with renderFrame or renderCrawl themselves, e.g. inside

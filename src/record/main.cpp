@@ -127,7 +127,9 @@ long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_p
     CrawlState crawl = crawlStateAfter(static_cast<std::uint64_t>(tick));
     for (long k = 0; k < total; ++k) {
         for (const long target = frameTick(o, k); tick < target; ++tick) advanceCrawl(crawl);
-        encoding.add(captureCrawlFrame(table, crawl, o.width, o.height, o.supersample, CaptureRows::mayLight));
+        encoding.add(captureCrawlFrame(table, crawl, o.width, o.height,
+                                       Strokes{static_cast<float>(strokeWidthOf(o)), o.supersample},
+                                       CaptureRows::mayLight));
         const bool last = k + 1 == total;
         if (terminal && (since(start) - lastShown >= kProgressPeriod || last)) {
             lastShown = since(start);

@@ -92,6 +92,10 @@ std::string setSupersample(RecordOptions& o, const std::string& name, const std:
     return setNumber<int, 1, kMaxSupersample>(o.supersample, name, value);
 }
 
+std::string setLineWidth(RecordOptions& o, const std::string& name, const std::string& value) {
+    return setNumber<int, kMinLineWidth, kMaxLineWidth>(o.lineWidth, name, value);
+}
+
 std::string setTick(long& field, const std::string& name, const std::string& value) {
     long number = 0;
     if (!parseWhole(value, number) || number > kMaxTick)
@@ -176,6 +180,8 @@ const Option kOptions[] = {
     {"",   "--until-gone",      nullptr,   "stop once every row is out of view [the default]", nullptr,        "",      kEnd, setNothing},
     {"",   "--supersample",     "N",       "draw N times as large with strokes N times as\n"
                                            "wide and average down: smooth letters, 1 to 4",    "1",            nullptr, 0,    setSupersample},
+    {"",   "--line-width",      "PX",      "strokes PX pixels wide, 1 to 32 [the size's own:\n"
+                                           "3 at 1280x720, in proportion to the size]",        nullptr,        nullptr, 0,    setLineWidth},
     {"",   "--transparent",     nullptr,   "background of alpha 0, letters of alpha c\n"
                                            "(.webm, .mov, .mkv or .png only)",                 nullptr,        nullptr, 0,    setTransparent},
     {"-y", "--overwrite",       nullptr,   "replace OUT if it is a file (or a folder of\n"

@@ -29,6 +29,7 @@ struct RecordOptions {
     long to = -1;                   // tick no frame may pass; -1: until every row is gone
     double duration = 0.0;          // seconds of video from `from` (sets `to`); 0: not given
     int supersample = 1;            // each frame drawn N times as large and averaged down [1..4]
+    int lineWidth = 0;              // stroke width in pixels [1..32]; 0: the frame size's own (crawl/stroke_width.h)
     bool transparent = false;       // background of alpha 0, letters of alpha c
     bool overwrite = false;         // -y: replace an existing output
     bool help = false;              // --help: print the usage and do nothing else
@@ -42,6 +43,8 @@ constexpr int kMaxFps = 240;
 constexpr long kMaxTicksPerFrame = 1000000;
 constexpr long kMaxTick = 1000000000;  // beyond the crawl's rest, far enough for any run
 constexpr int kMaxSupersample = 4;
+constexpr int kMinLineWidth = 1;
+constexpr int kMaxLineWidth = 32;
 constexpr double kMaxDuration = 86400.0;  // seconds: a day of video
 
 // The outcome of parsing: the options, or what is wrong with the arguments.

@@ -3,16 +3,20 @@
 
 #include <cstdint>
 
-#include "crawl/scene.h"
+#include "crawl/stroke_width.h"
 #include "crawl/visible_rows.h"
 
 long frameTick(const RecordOptions& options, long k) { return options.from + k * options.ticksPerFrame; }
 
 long framesUpTo(const RecordOptions& options) { return (options.to - options.from) / options.ticksPerFrame + 1; }
 
+int strokeWidthOf(const RecordOptions& options) {
+    return options.lineWidth > 0 ? options.lineWidth : frameStrokeWidth(options.width, options.height);
+}
+
 long untilGoneTick(const RecordOptions& options, const CaptionTable& table) {
-    // The strokes as the recorder draws them: the program's own width, times the supersampling.
+    // The strokes as the recorder draws them, times the supersampling.
     const int n = options.supersample;
-    const std::uint64_t end = crawlEndTick(table, options.height * n, static_cast<double>(kLineWidth) * n);
+    const std::uint64_t end = crawlEndTick(table, options.height * n, static_cast<double>(strokeWidthOf(options)) * n);
     return static_cast<long>(lastTickUntilGone(static_cast<std::uint64_t>(options.from), end));
 }

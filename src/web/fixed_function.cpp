@@ -31,8 +31,7 @@ Stack projection = {{kIdentity}, 0, kProjectionDepth};
 Stack* current = &modelView;  // glMatrixMode's choice
 
 float colour[3] = {1.0f, 1.0f, 1.0f};  // GL's current colour (its alpha is always 1 here)
-float lineWidth = 1.0f;                // CSS pixels
-float scale = 1.0f;                    // device pixels per CSS pixel
+float lineWidth = 1.0f;                // device pixels
 web::AlphaMode alpha = web::AlphaMode::kOpaque;
 
 // The strip being drawn between glBegin and glEnd.
@@ -82,8 +81,7 @@ void cross(const float a[3], const float b[3], float out[3]) {
 }  // namespace
 
 namespace web {
-void setPixelScale(float pixelScale) { scale = pixelScale; }
-float pixelScale() { return scale; }
+float lineWidth() { return ::lineWidth; }
 
 void setAlphaMode(AlphaMode mode) {
     alpha = mode;
@@ -242,4 +240,4 @@ void gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GL
     glTranslated(-eyeX, -eyeY, -eyeZ);
 }
 
-void glutSwapBuffers() { web::drawStrokes(lineWidth * scale); }
+void glutSwapBuffers() { web::drawStrokes(lineWidth); }

@@ -15,10 +15,9 @@
 
 namespace web {
 
-// Device pixels per CSS pixel: line widths are set in CSS pixels, as on a
-// desktop at the same scale, and drawn that many times as wide.
-void setPixelScale(float scale);
-float pixelScale();
+// The line width glLineWidth set last, in device pixels: the page sets it
+// to its frames' own (crawl/stroke_width.h) for each size it draws.
+float lineWidth();
 
 // What a stroke's pixels hold, and what the picture is cleared to. The
 // crawl is drawn on black, so its brightness can be its coverage: laid over

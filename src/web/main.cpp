@@ -25,6 +25,7 @@
 
 #include "captions/captions.h"
 #include "crawl/clock.h"
+#include "crawl/stroke_width.h"
 #include "crawl/view.h"
 #include "crawl/visible_rows.h"
 #include "crawl/window.h"
@@ -36,10 +37,6 @@ constexpr const char* kCanvas = "#canvas";
 
 constexpr double kDefaultRate = 60.0;    // ticks a second: a desktop drawing at 60 Hz
 constexpr double kMaxFrameSeconds = 0.1; // a slower frame counts as this long: the crawl slows, never jumps
-// The strokes are as wide as on the desktop's first window where the stage
-// is as large, and in proportion elsewhere.
-constexpr double kStrokeStageWidth = 800.0;   // device pixels
-constexpr double kStrokeStageHeight = 400.0;  // device pixels
 
 // The page's options at start, as it hands them over:
 //   --from=DIGITS  start with the state after that many ticks
@@ -126,15 +123,16 @@ Size canvasSize() {
             std::max(1, static_cast<int>(std::lround(cssHeight * ratio)))};
 }
 
-// The canvas drawn in device pixels at its size on the page, the strokes
-// widened to match; a new size is a reshape, as a resized window is.
+// The canvas drawn in device pixels at its size on the page, its strokes as
+// wide as a video's of that size (crawl/stroke_width.h); a new size is a
+// reshape, as a resized window is.
 void fitCanvas() {
     const auto [width, height] = canvasSize();
     if (width == run.width && height == run.height) return;
     emscripten_set_canvas_element_size(kCanvas, width, height);
     run.width = width;
     run.height = height;
-    web::setPixelScale(static_cast<float>(std::min(width / kStrokeStageWidth, height / kStrokeStageHeight)));
+    glLineWidth(static_cast<float>(frameStrokeWidth(width, height)));
     reshapeView(width, height);
 }
 
@@ -196,17 +194,18 @@ void drawFrame() {
 struct EndMemo {
     int loads = -1;
     int height = 0;
+    double lineWidth = 0;
     std::uint64_t tick = 0;
 };
 EndMemo canvasEnd;  // the seek bar's
 EndMemo videoEnd;   // Save video's
 
-// Reckoned, as the recorder reckons it, for strokes of the program's own
-// width, so that the page's ends are the recorder's for frames of the same
-// height.
-std::uint64_t endTick(EndMemo& memo, int height) {
-    if (memo.loads != run.loads || memo.height != height)
-        memo = {run.loads, height, crawlEndTick(pageTable, height, kLineWidth)};
+// Reckoned as the recorder reckons it, for frames `height` pixels high with
+// strokes `lineWidth` pixels wide (both times the supersampling), so that
+// the page's ends are the recorder's for frames drawn alike.
+std::uint64_t endTick(EndMemo& memo, int height, double lineWidth) {
+    if (memo.loads != run.loads || memo.height != height || memo.lineWidth != lineWidth)
+        memo = {run.loads, height, lineWidth, crawlEndTick(pageTable, height, lineWidth)};
     return memo.tick;
 }
 
@@ -265,14 +264,26 @@ EMSCRIPTEN_KEEPALIVE int tolvarenLoad(double tick) {
 // The seek bar's end: the tick from which nothing of the loaded text lights
 // the canvas, at its size now, any more: the end of the crawl's life,
 // before the canvas stays black until the restart.
-EMSCRIPTEN_KEEPALIVE double tolvarenEndTick() { return static_cast<double>(endTick(canvasEnd, canvasSize().height)); }
+EMSCRIPTEN_KEEPALIVE double tolvarenEndTick() {
+    const auto [width, height] = canvasSize();
+    return static_cast<double>(endTick(canvasEnd, height, frameStrokeWidth(width, height)));
+}
 
-// The last tick a video from tick `from` (a whole number), `height` pixels
-// high, shows by default: until the loaded text has gone from its frames,
-// as the recorder's --until-gone.
-EMSCRIPTEN_KEEPALIVE double tolvarenLastTick(double from, int height) {
+// The stroke width of a frame of width x height, pixels: Save video's default.
+EMSCRIPTEN_KEEPALIVE int tolvarenStrokeWidth(int width, int height) {
+    return frameStrokeWidth(std::max(1, width), std::max(1, height));
+}
+
+// The last tick a video from tick `from` (a whole number) of width x height
+// shows by default, its strokes `lineWidth` pixels wide (0: the size's own)
+// and drawn `supersample` times as large: until the loaded text has gone
+// from its frames, as the recorder's --until-gone.
+EMSCRIPTEN_KEEPALIVE double tolvarenLastTick(double from, int width, int height, int lineWidth, int supersample) {
     const auto start = static_cast<std::uint64_t>(std::max(0.0, from));
-    return static_cast<double>(lastTickUntilGone(start, endTick(videoEnd, std::max(1, height))));
+    const int n = std::max(1, supersample);
+    const int strokes = lineWidth > 0 ? lineWidth : tolvarenStrokeWidth(width, height);
+    return static_cast<double>(
+        lastTickUntilGone(start, endTick(videoEnd, std::max(1, height) * n, static_cast<double>(strokes) * n)));
 }
 
 EMSCRIPTEN_KEEPALIVE void tolvarenSeek(double tick) { seek(tick > 0 ? static_cast<std::uint64_t>(tick) : 0); }

@@ -8,15 +8,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "captions/captions.h"
 #include "crawl/clock.h"
+#include "crawl/stroke_width.h"
+#include "crawl/supersample.h"
 #include "crawl/view.h"
+#include "record/options.h"
 #include "web/fixed_function.h"
 
 namespace {
 
-constexpr double kStrokeWidthBase = 800.0;  // frame width at which strokes are the canvas's 3 pixels
 constexpr double kLargestTick = 9007199254740992.0;  // 2^53: every whole number below is exact in a double
 
 // The video's own copy of the text, read when a video starts.
@@ -31,21 +34,27 @@ struct ExportClock {
 } clock;
 
 // The framebuffer the frames are drawn into (a texture: WebGL 1 has no RGBA8
-// renderbuffer), remade when the size changes, and the pixels read back.
+// renderbuffer), remade when the size changes, and the pixels read back:
+// the frame's, averaged down when it is drawn larger.
 struct Target {
     GLuint framebuffer = 0;
     GLuint texture = 0;
-    int width = 0;
+    int width = 0;   // drawn
     int height = 0;
-    unsigned char* pixels = nullptr;  // width * height * 4
+    unsigned char* pixels = nullptr;  // the frame's, width * height * 4 of the frame
+    std::size_t size = 0;             // bytes at `pixels`
 } target;
+
+// Output rows read back and averaged at a time, when supersampled: the
+// read-back stays a band, however large the frame is drawn.
+constexpr int kBandRows = 64;
 
 // The GL state of the page's canvas that drawing a frame here changes.
 struct CanvasState {
     GLint framebuffer;
     GLint texture;
     GLint viewport[4];
-    float pixelScale;
+    float lineWidth;
     web::AlphaMode alpha;
 };
 
@@ -54,7 +63,7 @@ CanvasState saveCanvas() {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &s.framebuffer);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
     glGetIntegerv(GL_VIEWPORT, s.viewport);
-    s.pixelScale = web::pixelScale();
+    s.lineWidth = web::lineWidth();
     s.alpha = web::alphaMode();
     return s;
 }
@@ -63,7 +72,7 @@ void restoreCanvas(const CanvasState& s) {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(s.framebuffer));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.texture));
     reshapeView(s.viewport[2], s.viewport[3]);  // the canvas's size: its viewport and projection
-    web::setPixelScale(s.pixelScale);
+    glLineWidth(s.lineWidth);
     web::setAlphaMode(s.alpha);
 }
 
@@ -89,8 +98,19 @@ bool sizeFits(int width, int height) {
            width <= viewport[0] && height <= viewport[1];
 }
 
-// Binds the target at width x height, making it when the size is new;
-// false when the graphics or the memory cannot have it.
+// Room for a frame of `bytes` at target.pixels; false when there is no memory.
+bool framePixels(std::size_t bytes) {
+    if (bytes == target.size) return true;
+    std::free(target.pixels);
+    target.size = 0;
+    target.pixels = static_cast<unsigned char*>(std::malloc(bytes));
+    if (target.pixels == nullptr) return false;
+    target.size = bytes;
+    return true;
+}
+
+// Binds the target at width x height (the frame drawn), making it when the
+// size is new; false when the graphics cannot have it.
 bool bindTarget(int width, int height) {
     if (target.framebuffer == 0) {
         glGenFramebuffers(1, &target.framebuffer);
@@ -100,9 +120,6 @@ bool bindTarget(int width, int height) {
     if (width == target.width && height == target.height) return true;
     target.width = 0;  // until the new size is known to be good
     target.height = 0;
-    std::free(target.pixels);
-    target.pixels = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(width) * height * 4));
-    if (target.pixels == nullptr) return false;
     while (glGetError() != GL_NO_ERROR) {
     }
     glBindTexture(GL_TEXTURE_2D, target.texture);
@@ -125,6 +142,44 @@ void readPixels() {
                          target.pixels + stride * bottom);
 }
 
+// The frame drawn n times as large (opaque), read back a band at a time and
+// each n x n block averaged into the frame's pixel, as the recorder
+// averages its own; transparent: the recorder's overlay of it, the crawl's
+// yellow with the averaged brightness as alpha.
+void readAveraged(int n, bool transparent) {
+    const int width = target.width / n;
+    const int height = target.height / n;
+    const std::size_t big = static_cast<std::size_t>(target.width) * 4;  // bytes a drawn row
+    static std::vector<unsigned char> band;
+    std::vector<unsigned> sums(static_cast<std::size_t>(width) * 3);
+    for (int top = 0; top < height; top += kBandRows) {
+        const int rows = std::min(kBandRows, height - top);
+        band.resize(big * static_cast<std::size_t>(rows * n));
+        glReadPixels(0, (height - top - rows) * n, target.width, rows * n, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+        for (int y = 0; y < rows; ++y) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (int dy = 0; dy < n; ++dy) {
+                const unsigned char* from = &band[big * static_cast<std::size_t>((rows - 1 - y) * n + dy)];
+                for (int x = 0; x < width * n; ++x, from += 4) {
+                    unsigned* sum = &sums[static_cast<std::size_t>(x / n) * 3];
+                    sum[0] += from[0];
+                    sum[1] += from[1];
+                    sum[2] += from[2];
+                }
+            }
+            unsigned char* to = target.pixels + static_cast<std::size_t>(top + y) * width * 4;
+            for (int x = 0; x < width; ++x, to += 4) {
+                const unsigned* sum = &sums[static_cast<std::size_t>(x) * 3];
+                const unsigned char r = blockMean(sum[0], n);
+                to[0] = transparent ? 255 : r;
+                to[1] = transparent ? 255 : blockMean(sum[1], n);
+                to[2] = transparent ? 0 : blockMean(sum[2], n);
+                to[3] = transparent ? r : 255;
+            }
+        }
+    }
+}
+
 bool wholeTick(double ticks) { return ticks >= 0 && ticks < kLargestTick && std::floor(ticks) == ticks; }
 
 }  // namespace
@@ -138,17 +193,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tolvarenVideoText(const unsigned char* byte
     endCaptions(reader, videoTable);
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE int tolvarenRenderAt(double ticks, int width, int height, int transparent) {
-    if (!wholeTick(ticks) || !sizeFits(width, height)) return 0;
+extern "C" EMSCRIPTEN_KEEPALIVE int tolvarenRenderAt(double ticks, int width, int height, int transparent,
+                                                     int lineWidth, int supersample) {
+    const int n = supersample;
+    if (!wholeTick(ticks) || n < 1 || n > kMaxSupersample || lineWidth < 0 || width < 1 || height < 1 ||
+        !sizeFits(width * n, height * n))
+        return 0;
+    const int strokes = lineWidth > 0 ? lineWidth : frameStrokeWidth(width, height);
     const CanvasState canvas = saveCanvas();
-    const bool drawn = bindTarget(width, height);
+    const bool drawn = framePixels(static_cast<std::size_t>(width) * height * 4) && bindTarget(width * n, height * n);
     if (drawn) {
-        web::setPixelScale(static_cast<float>(width / kStrokeWidthBase));
-        web::setAlphaMode(transparent != 0 ? web::AlphaMode::kStraight : web::AlphaMode::kOpaque);
-        reshapeView(width, height);
+        glLineWidth(static_cast<float>(strokes * n));
+        // Supersampled frames are drawn opaque, and their overlay made of the average.
+        const bool straight = transparent != 0 && n == 1;
+        web::setAlphaMode(straight ? web::AlphaMode::kStraight : web::AlphaMode::kOpaque);
+        reshapeView(width * n, height * n);
         renderCrawl(videoTable, stateAt(static_cast<std::uint64_t>(ticks)), allRows(videoTable));
         glutSwapBuffers();  // the frame's strokes drawn into the target: the page's canvas shows nothing of it
-        readPixels();
+        if (n == 1) readPixels();
+        else readAveraged(n, transparent != 0);
     }
     restoreCanvas(canvas);
     return drawn ? static_cast<int>(reinterpret_cast<std::uintptr_t>(target.pixels)) : 0;

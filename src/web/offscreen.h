@@ -9,17 +9,21 @@
 // `read` 0: no text could be read, an empty table. The page's own text and
 // crawl are not touched, so a text loaded into the page while a video is
 // made changes nothing in the video.
-//   int tolvarenRenderAt(double ticks, int width, int height, int transparent)
+//   int tolvarenRenderAt(double ticks, int width, int height, int transparent,
+//                        int lineWidth, int supersample)
 // draws the crawl after `ticks` ticks (a whole number, from 0) at width x
-// height, strokes as wide in proportion as 3 pixels are in 800, and returns
-// the address of width * height * 4 bytes, rows from the top, valid until
-// the next call; 0 when it cannot (a size beyond the graphics' limits, no
-// memory, a tick that is no whole number). Transparent: the recorder's
-// --transparent pixels, yellow of alpha c on (0,0,0,0); else as the canvas
-// shows it, alpha 255. The frame is of the video's table at the video's
+// height, its strokes `lineWidth` pixels wide (0: the size's own, crawl/
+// stroke_width.h), drawn `supersample` (1 to 4) times as large and averaged
+// down as the recorder's --supersample, and returns the address of
+// width * height * 4 bytes, rows from the top, valid until the next call;
+// 0 when it cannot (a size beyond the graphics' limits, no memory, a tick
+// that is no whole number). Transparent: the recorder's --transparent
+// pixels, yellow of alpha c (on (0,0,0,0) when not supersampled); else as
+// the canvas shows it, alpha 255. The frame is of the video's table at the video's
 // own crawl state; the canvas and its view are as they were after the
 // call, and the page's text and crawl are not touched.
 #pragma once
 
 extern "C" void tolvarenVideoText(const unsigned char* bytes, double size, int read);
-extern "C" int tolvarenRenderAt(double ticks, int width, int height, int transparent);
+extern "C" int tolvarenRenderAt(double ticks, int width, int height, int transparent, int lineWidth,
+                                int supersample);

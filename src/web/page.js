@@ -443,15 +443,17 @@
     program._free(at);
   }
   const videoProgram = {
-    renderAt(bytes, ticks, width, height, transparent) {
+    renderAt(bytes, ticks, width, height, transparent, lineWidth, supersample) {
       if (bytes !== videoText) {
         readVideoText(bytes);
         videoText = bytes;
       }
-      const at = program._tolvarenRenderAt(ticks, width, height, transparent ? 1 : 0);
+      const at = program._tolvarenRenderAt(ticks, width, height, transparent ? 1 : 0, lineWidth, supersample);
       return at === 0 ? null : program.HEAPU8.subarray(at, at + width * height * 4);
     },
-    lastTick: (from, height) => program._tolvarenLastTick(from, height),
+    lastTick: (from, width, height, lineWidth, supersample) =>
+      program._tolvarenLastTick(from, width, height, lineWidth, supersample),
+    strokeWidth: (width, height) => program._tolvarenStrokeWidth(width, height),
     currentTick: () => program._tolvarenTick(),
     text: () => text,
   };

@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Table, BadOptions, ::testing::Values(
     BadCase{{"--out", ""}, "needs a file name"},
     BadCase{{"--supersample", "0"}, "--supersample must be a whole number from 1 to 4, not '0'"},
     BadCase{{"--supersample", "5"}, "not '5'"},
+    BadCase{{"--line-width", "0"}, "--line-width must be a whole number from 1 to 32, not '0'"},
+    BadCase{{"--line-width", "33"}, "not '33'"},
+    BadCase{{"--line-width", "2.5"}, "not '2.5'"},
     BadCase{{"--transparent=1"}, "takes no value"},
     BadCase{{"-o", "crawl.avi"}, "cannot tell what to write from the name 'crawl.avi'"},
     BadCase{{"-o", ".mp4"}, "'.mp4' has no name before .mp4: give one, e.g. crawl.mp4"},
@@ -96,6 +99,7 @@ TEST(GoodOptions, DefaultsAreTheSampleAsAnHdVideoUntilEveryRowIsGone) {
     EXPECT_FALSE(o.overwrite);
     EXPECT_FALSE(o.help);
     EXPECT_EQ(o.supersample, 1);
+    EXPECT_EQ(o.lineWidth, 0);  // the size's own
     EXPECT_FALSE(o.transparent);
     EXPECT_EQ(o.format, VideoFormat::mp4);
 }

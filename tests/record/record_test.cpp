@@ -24,6 +24,11 @@
 
 #include <fcntl.h>
 #include <png.h>
+
+extern "C" {
+#include <libavutil/mem.h>
+#include <libavutil/sha.h>
+}
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -32,6 +37,7 @@
 
 #include "captions/captions.h"
 #include "crawl/scene.h"
+#include "crawl/stroke_width.h"
 #include "crawl/visible_rows.h"
 #include "decoded_video.h"
 #include "folder_state.h"
@@ -214,7 +220,9 @@ TEST_P(RecordUntilGone, EndsWithinASecondOfTheLastLitFrame) {
     scratch.write("captions.txt", c.text);
     CaptionTable table;
     ASSERT_TRUE(readCaptionFile((scratch.path() / "captions.txt").c_str(), table));
-    const long end = static_cast<long>(crawlEndTick(table, c.height, kLineWidth));
+    int width = 0;
+    ASSERT_EQ(std::sscanf(c.size, "%dx", &width), 1);
+    const long end = static_cast<long>(crawlEndTick(table, c.height, frameStrokeWidth(width, c.height)));
     // The last 1500 ticks at the default pace: 125 frames, about two seconds.
     const long from = end - 1500;
     const Outcome r = record(scratch.path(), {"--size", c.size, "--from", std::to_string(from)});
@@ -468,6 +476,125 @@ TEST(RecordSequence, HoldsTheProgramsOwnPixelsNumberedFromZero) {
         EXPECT_TRUE(got.rgb == expected[k].rgb) << "frame " << k;
     }
 }
+
+// ---------------------------------------------------------------- stroke width
+
+// The SHA-256 of `bytes`, in hex.
+std::string sha256(const std::string& bytes) {
+    AVSHA* sha = av_sha_alloc();
+    av_sha_init(sha, 256);
+    av_sha_update(sha, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<unsigned>(bytes.size()));
+    uint8_t digest[32];
+    av_sha_final(sha, digest);
+    av_free(sha);
+    std::string hex;
+    char two[3];
+    for (const uint8_t b : digest) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    return hex;
+}
+
+// --line-width 3 draws the pictures of 1.0, whose strokes were 3 pixels at
+// any size: the PNG files of these runs as the recorder of 1.0 wrote them,
+// byte for byte (by their SHA-256), supersampled too.
+struct PinnedCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> sha256;  // of frame 0, 1, ...
+};
+void PrintTo(const PinnedCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordLineWidth3 : public ::testing::TestWithParam<PinnedCase> {};
+
+TEST_P(RecordLineWidth3, WritesThePicturesOf10ByteForByte) {
+    const PinnedCase& c = GetParam();
+    ScratchDir scratch;
+    copySample(scratch.path());
+    std::vector<std::string> args = {"--line-width", "3", "--out", "frames/f-%04d.png"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = record(scratch.path(), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> names = sequenceNames(static_cast<int>(c.sha256.size()));
+    ASSERT_EQ(support::entryNames(scratch.path() / "frames"), names);
+    for (std::size_t k = 0; k < names.size(); ++k)
+        EXPECT_EQ(sha256(readFile(scratch.path() / "frames" / names[k])), c.sha256[k]) << names[k];
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RecordLineWidth3, ::testing::Values(
+    PinnedCase{"Small", {"--size", "320x180", "--from", "1000", "--ticks-per-frame", "5000", "--to", "11000"},
+               {"60bed447e584170edc906be1e04197390ee278154cee654c05f4908e2d7563cc",
+                "e51d2a024b567d35a9ca1fcbd1900b35f54546a4b32731ca992a10dd154f969d",
+                "13c721ca14ec39246fbb7001e47b31b73d28ce1e35ef91f450ca64b9c29699af"}},
+    PinnedCase{"FullHd", {"--size", "1920x1080", "--from", "43200", "--to", "43200"},
+               {"2bc132cdfd4073671ded27f625fddb0e04842e16e7fcd9f9d66e26331b18a16a"}},
+    PinnedCase{"SupersampledNot16By9", {"--size", "640x480", "--from", "20000", "--ticks-per-frame", "3000", "--to",
+                                        "26000", "--supersample", "2"},
+               {"d3493a036a0ea6b72cba43dc59b4124887c806665b05fdfeedc984ae80c9d5ff",
+                "be3428c9a903b6920e789b54ff62feb018f64ef9a699358aa63191f19a6a367f",
+                "600431528c38167df3fd76b433da6d8d36049191a09cac8c8444f7a1e86bced2"}}),
+    [](const ::testing::TestParamInfo<PinnedCase>& info) { return std::string(info.param.name); });
+
+// The most common length of a horizontal run of lit pixels: the width of
+// the upright strokes, which the letters have most of.
+int commonRun(const RgbFrame& f) {
+    std::vector<int> runs(static_cast<std::size_t>(f.width) + 1, 0);
+    for (int y = 0; y < f.height; ++y) {
+        int run = 0;
+        for (int x = 0; x <= f.width; ++x) {
+            const bool on = x < f.width && f.rgb[(static_cast<std::size_t>(y) * f.width + x) * 3] >= 128;
+            if (on) {
+                ++run;
+            } else if (run > 0) {
+                ++runs[static_cast<std::size_t>(run)];
+                run = 0;
+            }
+        }
+    }
+    return static_cast<int>(std::max_element(runs.begin(), runs.end()) - runs.begin());
+}
+
+// Without --line-width the strokes are as wide as the size's own, measured
+// in the frame: 3 pixels at 1280x720 and in proportion elsewhere, of any shape.
+struct WidthCase {
+    const char* size;
+    std::vector<std::string> args;
+    int strokes;  // pixels, as measured
+};
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.size << (c.args.empty() ? "" : " " + c.args[1]); }
+
+class RecordStrokes : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(RecordStrokes, AreAsWideAsTheSizesOwnOrAsAskedFor) {
+    const WidthCase& c = GetParam();
+    ScratchDir scratch;
+    copySample(scratch.path());
+    std::vector<std::string> args = {"--out", "frames/f-%04d.png", "--size", c.size, "--from", "3000", "--to", "3000"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = record(scratch.path(), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const RgbFrame frame = readPng(scratch.path() / "frames" / "f-0000.png");
+    EXPECT_EQ(commonRun(frame), c.strokes);
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(c.size, "%dx%d", &width, &height), 2);
+    if (c.args.empty()) {
+        EXPECT_EQ(frameStrokeWidth(width, height), c.strokes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RecordStrokes, ::testing::Values(
+    WidthCase{"1280x720", {}, 3},
+    WidthCase{"1920x1080", {}, 4},
+    WidthCase{"3840x2160", {}, 9},
+    WidthCase{"1000x1000", {}, 2},  // square: its width holds the letters smaller
+    WidthCase{"1600x2400", {}, 4},
+    WidthCase{"1920x1080", {"--line-width", "7"}, 7}),
+    [](const ::testing::TestParamInfo<WidthCase>& info) {
+        std::string name = std::string("Size") + info.param.size + (info.param.args.empty() ? "" : "Asked");
+        std::replace(name.begin(), name.end(), 'x', 'X');
+        return name;
+    });
 
 // ---------------------------------------------------------------- supersampling
 

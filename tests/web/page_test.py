@@ -382,12 +382,12 @@ class PageCases:
 
     def expect_like_desktop(self, got, captions, tick, align=False):
         """`got` is the desktop's frame of `tick` at its size, the strokes as
-        wide in proportion as the page draws them: 3 pixels where the stage
-        is 800 device pixels wide. `align`: the screenshot may lie a device
+        wide as the recorder's and the snapshot tool's at that size (the
+        program's one rule for every frame but the desktop window's). `align`: the screenshot may lie a device
         pixel off the canvas (a stage at a fractional device position, at a
         device pixel ratio of 3), so the frame is taken as it lines up best."""
         height, width = got.shape[:2]
-        want = desktop_frame(captions, tick, width, height, stroke_width(width, height))
+        want = desktop_frame(captions, tick, width, height)
         if align:
             got = max((shifted(got, dx, dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)),
                       key=lambda moved: psnr(moved, want))
@@ -633,9 +633,10 @@ class PageCases:
         self.wait_until(lambda: canvas_size(self.engine) == (1600, 800), "a 1600 x 800 canvas")
         dense = lit(self.frame())
         self.assertEqual(dense.shape, (800, 1600))
-        # Twice as long and twice as wide: four times the pixels.
-        self.assertGreater(dense.sum() / plain.sum(), 3.5)
-        self.assertLess(dense.sum() / plain.sum(), 4.5)
+        # Twice as long, and the strokes as wide as a frame's of the size:
+        # 3 pixels at 1600 x 800 against 2 at 800 x 400, three times the pixels.
+        self.assertGreater(dense.sum() / plain.sum(), 2.6)
+        self.assertLess(dense.sum() / plain.sum(), 3.4)
 
     # --- the page as a tool: one program, the box, the controls --------------
 
@@ -798,7 +799,8 @@ class PageCases:
                 self.assertLessEqual(controls[3] - top, height, "the stage and its controls taller than the screen")
                 self.assertEqual(canvas_size(self.engine), (round((right - left) * 3), round((bottom - top) * 3)))
                 # Legible: the letters where the desktop's are, their strokes
-                # as wide in proportion (4 pixels at 1074 wide, not 9).
+                # as wide as a video's of the canvas's size (2 pixels at 1074
+                # wide, not 9).
                 self.expect_like_desktop(self.frame(), SAMPLE, 18000, align=True)
 
     def test_the_page_opened_from_the_disk(self):
@@ -1052,18 +1054,13 @@ def link_code(data):
     return base64.urlsafe_b64encode(packer.compress(data) + packer.flush()).decode().rstrip("=")
 
 
-def stroke_width(width, height):
-    """How wide the page draws its strokes on a canvas of width x height."""
-    return 3 * min(width / 800, height / 400)
-
-
 @made_once
-def desktop_frame(captions, tick, width, height, strokes=3.0):
+def desktop_frame(captions, tick, width, height):
     """The desktop's drawing of `tick`, by the snapshot tool, its strokes
-    `strokes` pixels wide."""
+    as wide as the tool draws them at that size (the recorder's)."""
     with tempfile.TemporaryDirectory() as out:
         subprocess.run([SNAPSHOT, "--captions", captions, "--size", "%dx%d" % (width, height),
-                        "--line-width", "%.3f" % strokes, "--ticks", str(tick), "--out", out],
+                        "--ticks", str(tick), "--out", out],
                        check=True, stdout=subprocess.DEVNULL)
         return np.asarray(Image.open(os.path.join(out, "tick-%d.png" % tick)).convert("RGB"))
 

@@ -193,9 +193,8 @@ class Video(unittest.TestCase):
         moves less than a pixel a frame they tie)."""
         self.assertEqual(len(got), len(want))
         width = got[0].shape[1]
-        # Strokes in proportion: ours are wider than the desktop's 3 pixels by
-        # 3 * (width / 800 - 1), half of it on each side.
-        reach = 1 + int(np.ceil(1.5 * (width / 800 - 1)))
+        # The snapshot tool draws the strokes as wide as a video's of the size.
+        reach = 1
         likeness = [psnr(g, w) for g, w in zip(got, want)]
         for k, (g, w) in enumerate(zip(got, want)):
             what = "%s: frame %d" % (name, k)
@@ -248,6 +247,30 @@ class Video(unittest.TestCase):
             shown = g[g[..., 3] >= 200][:, :3].astype(int)
             self.assertTrue(np.all(np.abs(shown - [255, 255, 0]) <= 12), what + ": colours %s" % np.unique(shown, axis=0)[:5])
             self.assertEqual(int(w[..., 3].max()), 255)
+
+    def test_stroke_width_and_supersampling_are_the_recorders(self):
+        """lineWidth and supersample draw as --line-width and --supersample
+        do, at a size that is not 16:9; the size's own width is the one the
+        program reports, and wider strokes light more."""
+        lit_share = {}
+        for extra in ({}, {"lineWidth": 6, "supersample": 2}, {"supersample": 3}):
+            settings = {"size": "1000x750", "fps": 30, "ticksPerFrame": 30, "from": 9000, "to": 9150,
+                        "transparent": True, **extra}
+            with self.subTest(extra=extra):
+                got = decode(self.video(settings, "strokes.webm"), alpha=True)
+                want = recorder_frames(SAMPLE, settings)
+                self.assertEqual(len(got), len(want))
+                self.assertEqual(len(got), 6)
+                for k, (g, w) in enumerate(zip(got, want)):
+                    what = "%s: frame %d" % (extra, k)
+                    self.expect_strokes_alike(g[..., 3] >= LIT, w[..., 3] >= LIT, what)
+                    self.assertGreaterEqual(psnr(g[..., 3], w[..., 3]), MIN_PSNR[800], what)
+                if extra.get("supersample", 1) > 1:
+                    # Smooth: the recorder's edges hold levels between 0 and 255, and so do ours.
+                    self.assertGreater(len(set(np.unique(want[0][..., 3]).tolist()) - {0, 255}), 2)
+                lit_share[extra.get("lineWidth", 0)] = np.mean([(w[..., 3] >= LIT).mean() for w in want])
+        self.assertEqual(self.browser.execute_script("return window.videoTest.program.strokeWidth(1000, 750)"), 2)
+        self.assertGreater(lit_share[6], 2 * lit_share[0])
 
     def test_the_same_settings_give_the_same_frames(self):
         settings = {"size": "640x360", "fps": 30, "ticksPerFrame": 30, "from": 8000, "to": 8900, "transparent": True}
@@ -364,7 +387,8 @@ class Video(unittest.TestCase):
         for _ in range(12):
             order.append(self.browser.switch_to.active_element.get_attribute("id"))
             self.browser.switch_to.active_element.send_keys(Keys.TAB)
-        names = ["size", "custom-size", "fps", "speed", "from", "from-now", "to", "transparent", "format", "make"]
+        names = ["size", "custom-size", "fps", "speed", "from", "from-now", "to", "line-width", "supersample",
+                 "transparent", "format", "make"]
         self.assertEqual(order[:len(names)], ["save-video-" + n for n in names])
         # Transparent: MP4 cannot be had.
         control("transparent").send_keys(Keys.SPACE)
@@ -388,7 +412,8 @@ class Video(unittest.TestCase):
             ({"format": "mp4", "transparent": True}, "MP4 holds no alpha channel"),
             ({"transparent": "yes"}, "Transparent must be true or false."),
             ({"tickPerFrame": 5}, "There is no setting \"tickPerFrame\""),
-            ("1920x1080", "The settings are an object of size, fps, ticksPerFrame, from, transparent, format, to, "
+            ("1920x1080", "The settings are an object of size, fps, ticksPerFrame, from, transparent, format, lineWidth, "
+                          "supersample, to, "
                           "e.g. {size: '1920x1080'}, not \"1920x1080\"."),
             ([1920, 1080], "The settings are an object of"),
             (60, "not 60."),
@@ -455,6 +480,9 @@ class Video(unittest.TestCase):
             ({"size": "7682x4320"}, ["--size", "7682x4320"], "16 to 7680 wide and 16 to 4320 high"),
             ({"size": "7680x4322"}, ["--size", "7680x4322"], "16 to 7680 wide and 16 to 4320 high"),
             ({"size": "14x16"}, ["--size", "14x16"], "16 to 7680 wide"),
+            ({"lineWidth": 33}, ["--line-width", "33"], "The stroke width must be a whole number from 1 to 32"),
+            ({"lineWidth": 0}, ["--line-width", "0"], "The stroke width must be a whole number from 1 to 32"),
+            ({"supersample": 5}, ["--supersample", "5"], "Supersample must be a whole number from 1 to 4"),
             # A day and a frame of video, as --duration would ask for it.
             ({"fps": 1, "ticksPerFrame": 1, "from": 0, "to": 86400}, ["--fps", "1", "--duration", "86401"],
              "86,401 frames at 1 a second last more than a day (86,400 s)"),
@@ -555,10 +583,12 @@ def desktop_frames(captions, width, height, ticks):
 
 def recorder_frames(captions, settings):
     """The recorder's --transparent pictures for the same settings, RGBA."""
+    strokes = ["--line-width", str(settings["lineWidth"])] if settings.get("lineWidth") else []
     with tempfile.TemporaryDirectory() as out:
         subprocess.run([RECORD, "--captions", captions, "--size", settings["size"], "--fps", str(settings["fps"]),
                         "--ticks-per-frame", str(settings["ticksPerFrame"]), "--from", str(settings["from"]),
-                        "--to", str(settings["to"]), "--transparent", "-o", os.path.join(out, "f", "%06d.png")],
+                        "--to", str(settings["to"]), "--supersample", str(settings.get("supersample", 1)), *strokes,
+                        "--transparent", "-o", os.path.join(out, "f", "%06d.png")],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return [np.asarray(Image.open(f)) for f in sorted(glob.glob(os.path.join(out, "f", "*.png")))]
 

@@ -11,9 +11,9 @@
 // FROM up to TO). --out writes DIR/tick-T.png for each tick; --strip writes
 // all the frames one below the other into FILE; --gif writes them as a
 // looping animation, each frame shown for CS hundredths of a second [4].
-// --line-width draws the strokes W pixels wide instead of the program's 3,
-// as a frame of another size than the first window's draws them in
-// proportion (the web page does).
+// The strokes are as wide as the recorder and the web page draw them in a
+// frame of that size (crawl/stroke_width.h); --line-width draws them W
+// pixels wide instead (the desktop window's are 3).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
-#include <GL/gl.h>
 #include <png.h>
 
 #include "captions/captions.h"
 #include "crawl/capture.h"
 #include "crawl/clock.h"
+#include "crawl/stroke_width.h"
 #include "gif_writer.h"
 
 namespace {
@@ -48,7 +48,7 @@ struct Options {
     int delay = 4;            // hundredths of a second a GIF frame [1..]
     int width = 800;
     int height = 400;
-    float lineWidth = 0;      // pixels; 0: the program's own
+    float lineWidth = 0;      // pixels; 0: the frame size's own
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         if (error) fail("cannot make the folder " + o.outDir + ": " + error.message());
     }
     openCrawlWindow("snapshot", o.width, o.height);
-    if (o.lineWidth > 0) glLineWidth(o.lineWidth);
+    const Strokes strokes{o.lineWidth > 0 ? o.lineWidth : static_cast<float>(frameStrokeWidth(o.width, o.height)), 1};
 
     try {
         std::optional<GifWriter> gif;
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
         for (long target : o.ticks) {
             for (; tick < target; ++tick) advanceCrawl(crawl);
             // Only the rows that can light a pixel: the same picture, sooner.
-            RgbFrame frame = captureCrawlFrame(table, crawl, o.width, o.height, 1, CaptureRows::mayLight);
+            RgbFrame frame = captureCrawlFrame(table, crawl, o.width, o.height, strokes, CaptureRows::mayLight);
             if (!o.outDir.empty()) {
                 writePng(o.outDir + "/tick-" + std::to_string(target) + ".png", frame);
                 std::printf("tick %ld: position %.3f\n", target, static_cast<double>(crawl.position));

@@ -57,6 +57,9 @@ function buildPanel() {
     from: textInput('from', {value: String(kDefaults.from)}),
     fromNow: element('button', {id: kId + 'from-now', type: 'button'}, 'The tick shown now'),
     to: textInput('to'),
+    lineWidth: textInput('line-width'),
+    supersample: select('supersample', [1, 2, 3, 4].map((n) => option(String(n), n === 1 ? '1 (off)' : `${n}×`,
+                                                                      n === kDefaults.supersample))),
     transparent: element('input', {id: kId + 'transparent', name: 'transparent', type: 'checkbox'}),
     format: select('format', [option('webm', 'WebM (VP9)', true), option('mp4', 'MP4 (H.264)')]),
     formatNote: element('span', {id: kId + 'format-note', class: 'save-video-hint'}),
@@ -78,6 +81,8 @@ function buildPanel() {
     field('Speed', c.speed),
     field('From tick', c.from, c.fromNow),
     field('To tick', c.to),
+    field('Stroke width (pixels)', c.lineWidth),
+    field('Smooth letters (supersample)', c.supersample),
     field('Transparent background', c.transparent),
     field('Format', c.format, c.formatNote),
     c.summary, c.make);
@@ -106,6 +111,8 @@ function settingsOf(c) {
     to: c.to.value,
     transparent: c.transparent.checked,
     format: c.format.value,
+    lineWidth: c.lineWidth.value,
+    supersample: Number(c.supersample.value),
   };
 }
 
@@ -133,6 +140,7 @@ function summarise(c, program) {
     const settings = settingsOf(c);
     c.to.placeholder = `${resolveSettings({...settings, to: ''}, program.lastTick).to} (the end)`;
     const v = resolveSettings(settings, program.lastTick);
+    c.lineWidth.placeholder = `${program.strokeWidth(v.width, v.height)} (this size's own)`;
     const frames = frameCount(v);
     c.summary.textContent = `${framesText(frames)}, ${clock(frames / v.fps)} of video ` +
                             `(${v.ticksPerFrame} ticks a frame).`;
@@ -216,7 +224,8 @@ function listen(panel, h264) {
     updateFormats(c, h264);
     summarise(c, panel.program);
   };
-  for (const control of [c.size, c.customSize, c.fps, c.speed, c.from, c.to, c.transparent, c.format]) {
+  for (const control of [c.size, c.customSize, c.fps, c.speed, c.from, c.to, c.lineWidth, c.supersample,
+                         c.transparent, c.format]) {
     control.addEventListener('input', update);
     control.addEventListener('change', update);
   }

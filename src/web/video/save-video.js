@@ -3,9 +3,10 @@
 //   openPanel(container, program, note)
 //   textChanged(container): the page's text is new
 // `program` is the page's running program: {renderAt(text, ticks, width,
-// height, transparent) -> Uint8Array | null, the frame of the bytes `text`
-// (null: no text); lastTick(from, height); currentTick(); text(), the
-// bytes the page crawls (null: none)}.
+// height, transparent, lineWidth, supersample) -> Uint8Array | null, the
+// frame of the bytes `text` (null: no text); lastTick(from, width, height,
+// lineWidth, supersample); strokeWidth(width, height), the size's own;
+// currentTick(); text(), the bytes the page crawls (null: none)}.
 import {openPanel, textChanged} from './panel.js';
 import {saveVideo} from './save.js';
 

@@ -199,10 +199,12 @@ async function encodeFrames(program, text, v, encoders, writer, options) {
   let yielded = performance.now();
   for (let k = 0; k < total; ++k) {
     await room(encoders, writer, options.signal);
-    const rgba = program.renderAt(text, frameTick(v, k), v.width, v.height, v.transparent);
+    const rgba = program.renderAt(text, frameTick(v, k), v.width, v.height, v.transparent, v.lineWidth, v.supersample);
     if (!rgba) {
-      throw new VideoError(`This browser cannot draw frames of ${v.width}x${v.height} (beyond what its graphics ` +
-                           'can draw, or its memory): choose a smaller size.');
+      const drawn = v.supersample > 1 ? ` drawn ${v.supersample} times as large` : '';
+      throw new VideoError(`This browser cannot draw frames of ${v.width}x${v.height}${drawn} (beyond what its ` +
+                           'graphics can draw, or its memory): choose a smaller size' +
+                           (v.supersample > 1 ? ' or less supersampling.' : '.'));
     }
     const keyFrame = k % keyEvery === 0;
     if (planes) {

@@ -4,8 +4,8 @@
 // message says what to change.
 
 // The recorder's limits, generated from its header when the site is built.
-import {kMaxDuration, kMaxFps, kMaxFrameHeight, kMaxFrameWidth, kMaxTick, kMaxTicksPerFrame,
-        kMinFrameSide} from 'recorder-limits';
+import {kMaxDuration, kMaxFps, kMaxFrameHeight, kMaxFrameWidth, kMaxLineWidth, kMaxSupersample, kMaxTick,
+        kMaxTicksPerFrame, kMinFrameSide, kMinLineWidth} from 'recorder-limits';
 
 export class VideoError extends Error {
   constructor(message) {
@@ -24,6 +24,8 @@ export const kDefaults = {
   from: 0,
   transparent: false,
   format: 'webm',
+  lineWidth: null,  // stroke width in pixels; null: the size's own, as the recorder's without --line-width
+  supersample: 1,
 };
 
 // A whole number from a number or a string of digits; null for anything else.
@@ -57,9 +59,11 @@ function parseSize(size) {
 }
 
 // The settings made whole: every field checked, the defaults filled in.
-// `lastTick(from, height)` gives the default last tick, the program's end
-// for frames of that height (as the recorder's --until-gone): the tick
-// from which nothing is lit, or `from` itself once it is past that.
+// `lastTick(from, width, height, lineWidth, supersample)` gives the default
+// last tick, the program's end for frames drawn so (as the recorder's
+// --until-gone; lineWidth 0: the size's own): the tick from which nothing
+// is lit, or `from` itself once it is past that. lineWidth comes out 0 for
+// the size's own.
 export function resolveSettings(settings, lastTick) {
   const names = [...Object.keys(kDefaults), 'to'];
   if (settings !== undefined && settings !== null && (typeof settings !== 'object' || Array.isArray(settings))) {
@@ -74,7 +78,10 @@ export function resolveSettings(settings, lastTick) {
   const fps = inRange('The frame rate', s.fps, 1, kMaxFps);
   const ticksPerFrame = inRange('Ticks a frame', s.ticksPerFrame, 1, kMaxTicksPerFrame);
   const from = inRange('The first tick', s.from, 0, kMaxTick);
-  const to = s.to === undefined || s.to === null || s.to === '' ? lastTick(from, height)
+  const lineWidth = s.lineWidth === undefined || s.lineWidth === null || s.lineWidth === '' ? 0
+                  : inRange('The stroke width', s.lineWidth, kMinLineWidth, kMaxLineWidth);
+  const supersample = inRange('Supersample', s.supersample, 1, kMaxSupersample);
+  const to = s.to === undefined || s.to === null || s.to === '' ? lastTick(from, width, height, lineWidth, supersample)
            : inRange('The last tick', s.to, 0, kMaxTick);
   if (from > to) throw new VideoError(`The first tick (${from}) is after the last (${to}).`);
   const frames = frameCount({from, to, ticksPerFrame});
@@ -89,7 +96,7 @@ export function resolveSettings(settings, lastTick) {
   if (format === 'mp4' && s.transparent) {
     throw new VideoError('MP4 holds no alpha channel: a transparent video is made as WebM.');
   }
-  return {width, height, fps, ticksPerFrame, from, to, transparent: s.transparent, format};
+  return {width, height, fps, ticksPerFrame, from, to, transparent: s.transparent, format, lineWidth, supersample};
 }
 
 // Frames k = 0, 1, ... show tick from + k * ticksPerFrame, up to `to`.
