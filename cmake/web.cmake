@@ -98,7 +98,7 @@ function(tolvaren_web_video_bundle out)
             ${esbuild} ${video}/save-video.js --bundle --format=iife --platform=browser --target=es2022
             --minify --legal-comments=eof --log-level=warning
             --metafile=${PROJECT_BINARY_DIR}/save-video.meta.json --outfile=${bundle}
-    DEPENDS ${modules} ${limits} ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
+    DEPENDS ${modules} ${PROJECT_SOURCE_DIR}/src/web/page/clock-text.js ${limits} ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
     COMMENT "Bundling ${bundle}"
     VERBATIM)
   set(${out} ${bundle} PARENT_SCOPE)
@@ -145,8 +145,19 @@ function(tolvaren_web_program target)
   file(READ ${PROJECT_SOURCE_DIR}/captions.txt TOLVAREN_SAMPLE_TEXT)
   string(REPLACE "&" "&amp;" TOLVAREN_SAMPLE_TEXT "${TOLVAREN_SAMPLE_TEXT}")
   string(REPLACE "<" "&lt;" TOLVAREN_SAMPLE_TEXT "${TOLVAREN_SAMPLE_TEXT}")
+  # The page's own scripts (src/web/page/), classic scripts that index.html
+  # loads in this order after the program's: each one's names are the next
+  # ones' to use, and the last starts the page.
+  set(page_scripts clock-text.js page.js)
+  set(TOLVAREN_PAGE_SCRIPTS "")
+  set(page_files "")
+  foreach(script IN LISTS page_scripts)
+    configure_file(${PROJECT_SOURCE_DIR}/src/web/page/${script} ${TOLVAREN_WEB_SITE}/page/${script} COPYONLY)
+    string(APPEND TOLVAREN_PAGE_SCRIPTS "<script src=\"page/${script}\"></script>\n")
+    list(APPEND page_files page/${script})
+  endforeach()
+  string(STRIP "${TOLVAREN_PAGE_SCRIPTS}" TOLVAREN_PAGE_SCRIPTS)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/index.html ${TOLVAREN_WEB_SITE}/index.html @ONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/src/web/page.js ${TOLVAREN_WEB_SITE}/page.js COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/page.css ${TOLVAREN_WEB_SITE}/page.css COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/favicon.svg ${TOLVAREN_WEB_SITE}/favicon.svg COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/captions.txt ${TOLVAREN_WEB_SITE}/captions.txt COPYONLY)
@@ -161,13 +172,13 @@ function(tolvaren_web_program target)
     VERBATIM)
 
   set(zip ${PROJECT_BINARY_DIR}/tolvaren-scroller-${PROJECT_VERSION}-web.zip)
-  set(files index.html page.css page.js favicon.svg ${target}.js ${target}-wasm.js captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt)
+  set(files index.html page.css ${page_files} favicon.svg ${target}.js ${target}-wasm.js captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt)
   if(video_bundle)
     list(APPEND files save-video.js)
   endif()
   add_custom_command(OUTPUT ${zip}
     COMMAND ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh ${zip} ${TOLVAREN_SOURCE_DATE_EPOCH} ${TOLVAREN_WEB_SITE} ${files}
-    DEPENDS ${TOLVAREN_WEB_SITE}/${target}.js ${TOLVAREN_WEB_SITE}/${target}-wasm.js ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js ${TOLVAREN_WEB_SITE}/page.css ${TOLVAREN_WEB_SITE}/favicon.svg
+    DEPENDS ${TOLVAREN_WEB_SITE}/${target}.js ${TOLVAREN_WEB_SITE}/${target}-wasm.js ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.css ${TOLVAREN_WEB_SITE}/favicon.svg
             ${TOLVAREN_WEB_SITE}/captions.txt ${TOLVAREN_WEB_SITE}/LICENSE.txt ${TOLVAREN_WEB_SITE}/README.txt ${notices} ${video_bundle}
             ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh
     COMMENT "Writing ${zip}"

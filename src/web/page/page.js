@@ -480,10 +480,9 @@
 
   function ticksPerSecond() { return rate === 0 ? kDefaultRate : rate; }
 
+  // The whole seconds the crawl has run at tick `tick`.
   function clock(tick) {
-    const seconds = Math.floor(tick / ticksPerSecond());
-    const minutes = Math.floor(seconds / 60);
-    return `${minutes}:${String(seconds % 60).padStart(2, '0')}`;
+    return clockText(Math.floor(tick / ticksPerSecond()));
   }
 
   // The seek bar and the time follow the crawl, unless held by the pointer;
