@@ -123,8 +123,12 @@ std::string setDuration(RecordOptions& o, const std::string& name, const std::st
     return "";
 }
 
-// Flags: no value. --until-gone is what happens without --to or --duration.
-std::string setNothing(RecordOptions&, const std::string&, const std::string&) { return ""; }
+// Flags: no value. --until-gone asks for the end that holds without --to
+// or --duration.
+std::string setUntilGone(RecordOptions& o, const std::string&, const std::string&) {
+    o.to = -1;
+    return "";
+}
 std::string setTransparent(RecordOptions& o, const std::string&, const std::string&) {
     o.transparent = true;
     return "";
@@ -140,39 +144,46 @@ std::string setHelp(RecordOptions& o, const std::string&, const std::string&) {
 
 // ---------------------------------------------------------------- the table
 
+// Where an option shows on the usage line.
+enum class InUsage {
+    own,    // in brackets of its own: "[-o FILE]"
+    group,  // with the rest of its exclusive group, in one pair of brackets at
+            // the group's first option: "[--to TICK | --duration SECONDS]"
+    none,   // not there
+};
+
 struct Option {
-    const char* shortName;  // "-o", or "" for none
-    const char* longName;   // "--out"
-    const char* value;      // "FILE"; nullptr: a flag, which takes none
-    const char* meaning;    // for --help; "\n" starts a line of its own
-    const char* fallback;   // the default: a value the setter is given before parsing; nullptr: none
-    const char* synopsis;   // on the usage line: nullptr: "[NAME VALUE]"; "": not there
-    int exclusive;          // options of the same number above 0 cannot both be given
+    const char* shortName;     // "-o", or "" for none
+    const char* longName;      // "--out"
+    const char* value;         // "FILE"; nullptr: a flag, which takes none
+    const char* meaning;       // for --help; "\n" starts a line of its own
+    const char* defaultValue;  // what the setter is given before parsing, shown in --help; nullptr: none
+    InUsage usage;
+    int exclusive;             // options of the same number above 0 cannot both be given
     Setter set;
 };
 
 constexpr int kEnd = 1;  // the options that say where the video ends
 
 const Option kOptions[] = {
-    /* short  long                 value      meaning                                             default        synopsis  exclusive  setter */
-    {"",   "--captions",        "FILE",    "caption file to show",                             "captions.txt", nullptr, 0,    setCaptions},
+    /* short  long                 value      meaning                                             default        usage           exclusive  setter */
+    {"",   "--captions",        "FILE",    "caption file to show",                             "captions.txt", InUsage::own,   0,    setCaptions},
     {"-o", "--out",             "FILE",    "what to write: NAME.mp4, .mov, .mkv or .webm,\n"
-                                           "or DIR/NAME%06d.png: a folder of PNGs",            "crawl.mp4",    nullptr, 0,    setOut},
-    {"-s", "--size",            "WxH",     "frame size in pixels, even, 16x16 to 7680x4320",   "1280x720",     nullptr, 0,    setSize},
-    {"-r", "--fps",             "N",       "video frames a second, 1 to 240",                  "60",           nullptr, 0,    setFps},
-    {"",   "--ticks-per-frame", "N",       "crawl ticks between two frames, 1 to 1000000",     "12",           nullptr, 0,    setTicksPerFrame},
-    {"",   "--from",            "TICK",    "tick of the first frame",                          "0",            nullptr, 0,    setFrom},
-    {"",   "--to",              "TICK",    "last tick a frame may show",                       nullptr,
-           "[--to TICK | --duration SECONDS | --until-gone]",                                                           kEnd, setTo},
-    {"",   "--duration",        "SECONDS", "that many seconds of video from --from, e.g. 2.5", nullptr,        "",      kEnd, setDuration},
-    {"",   "--until-gone",      nullptr,   "stop once every row is out of view [the default]", nullptr,        "",      kEnd, setNothing},
+                                           "or DIR/NAME%06d.png: a folder of PNGs",            "crawl.mp4",    InUsage::own,   0,    setOut},
+    {"-s", "--size",            "WxH",     "frame size in pixels, even, 16x16 to 7680x4320",   "1280x720",     InUsage::own,   0,    setSize},
+    {"-r", "--fps",             "N",       "video frames a second, 1 to 240",                  "60",           InUsage::own,   0,    setFps},
+    {"",   "--ticks-per-frame", "N",       "crawl ticks between two frames, 1 to 1000000",     "12",           InUsage::own,   0,    setTicksPerFrame},
+    {"",   "--from",            "TICK",    "tick of the first frame",                          "0",            InUsage::own,   0,    setFrom},
+    {"",   "--to",              "TICK",    "last tick a frame may show",                       nullptr,        InUsage::group, kEnd, setTo},
+    {"",   "--duration",        "SECONDS", "that many seconds of video from --from, e.g. 2.5", nullptr,        InUsage::group, kEnd, setDuration},
+    {"",   "--until-gone",      nullptr,   "stop once every row is out of view [the default]", nullptr,        InUsage::group, kEnd, setUntilGone},
     {"",   "--supersample",     "N",       "draw N times as large with strokes N times as\n"
-                                           "wide and average down: smooth letters, 1 to 4",    "1",            nullptr, 0,    setSupersample},
+                                           "wide and average down: smooth letters, 1 to 4",    "1",            InUsage::own,   0,    setSupersample},
     {"",   "--transparent",     nullptr,   "background of alpha 0, letters of alpha c\n"
-                                           "(.webm, .mov, .mkv or .png only)",                 nullptr,        nullptr, 0,    setTransparent},
+                                           "(.webm, .mov, .mkv or .png only)",                 nullptr,        InUsage::own,   0,    setTransparent},
     {"-y", "--overwrite",       nullptr,   "replace OUT if it is a file (or a folder of\n"
-                                           "such a sequence); otherwise refuse",               nullptr,        nullptr, 0,    setOverwrite},
-    {"-h", "--help",            nullptr,   "print this and exit",                              nullptr,        "",      0,    setHelp},
+                                           "such a sequence); otherwise refuse",               nullptr,        InUsage::own,   0,    setOverwrite},
+    {"-h", "--help",            nullptr,   "print this and exit",                              nullptr,        InUsage::none,  0,    setHelp},
 };
 
 const Option* findOption(const std::string& name) {
@@ -181,11 +192,18 @@ const Option* findOption(const std::string& name) {
     return nullptr;
 }
 
+// The first option of an exclusive group.
+const Option* findGroup(int exclusive) {
+    for (const Option& option : kOptions)
+        if (option.exclusive == exclusive) return &option;
+    return nullptr;
+}
+
 // The options in effect before any is given: every default of the table.
 RecordOptions defaults() {
     RecordOptions o;
     for (const Option& option : kOptions)
-        if (option.fallback != nullptr) option.set(o, option.longName, option.fallback);
+        if (option.defaultValue != nullptr) option.set(o, option.longName, option.defaultValue);
     return o;
 }
 
@@ -234,20 +252,28 @@ std::string checkTogether(RecordOptions& o) {
     return "";
 }
 
-// The usage line: each option as its synopsis says, wrapped at 79 columns.
+// An option as the usage line names it: its short name, or else its long
+// one, and its value.
+std::string usageName(const Option& option) {
+    std::string name = *option.shortName != '\0' ? option.shortName : option.longName;
+    if (option.value != nullptr) name += std::string(" ") + option.value;
+    return name;
+}
+
+// The usage line: each option as its `usage` says, wrapped at 79 columns.
 std::string synopsisLine() {
     std::string usage = "usage: tolvaren-record";
     std::size_t column = usage.size();
     for (const Option& option : kOptions) {
-        if (option.synopsis != nullptr && *option.synopsis == '\0') continue;
-        std::string item = " ";
-        if (option.synopsis != nullptr) {
-            item += option.synopsis;
-        } else {
-            item += std::string("[") + (*option.shortName != '\0' ? option.shortName : option.longName);
-            if (option.value != nullptr) item += std::string(" ") + option.value;
-            item += "]";
+        if (option.usage == InUsage::none) continue;
+        std::string item = " [" + usageName(option);
+        if (option.usage == InUsage::group) {
+            if (&option != findGroup(option.exclusive)) continue;  // shown with its group's first
+            for (const Option& other : kOptions)
+                if (&other != &option && other.exclusive == option.exclusive && other.usage == InUsage::group)
+                    item += " | " + usageName(other);
         }
+        item += "]";
         if (column + item.size() > 79) {
             usage += "\n                      ";
             column = 22;
@@ -264,7 +290,7 @@ std::string optionLines(const Option& option) {
     names += option.longName;
     if (option.value != nullptr) names += std::string(" ") + option.value;
     std::string meaning = option.meaning;
-    if (option.fallback != nullptr) meaning += std::string(" [") + option.fallback + "]";
+    if (option.defaultValue != nullptr) meaning += std::string(" [") + option.defaultValue + "]";
     std::string lines;
     std::size_t start = 0;
     for (bool first = true; start <= meaning.size(); first = false) {
