@@ -145,10 +145,12 @@ function(tolvaren_web_program target)
   file(READ ${PROJECT_SOURCE_DIR}/captions.txt TOLVAREN_SAMPLE_TEXT)
   string(REPLACE "&" "&amp;" TOLVAREN_SAMPLE_TEXT "${TOLVAREN_SAMPLE_TEXT}")
   string(REPLACE "<" "&lt;" TOLVAREN_SAMPLE_TEXT "${TOLVAREN_SAMPLE_TEXT}")
-  # The page's own scripts (src/web/page/), classic scripts that index.html
-  # loads in this order after the program's: each one's names are the next
-  # ones' to use, and the last starts the page.
-  set(page_scripts clock-text.js page.js)
+  # The page's own scripts (src/web/page/), one a concern: classic scripts
+  # that index.html loads in this order after the program's, so that a page
+  # opened from the disk runs too. Each one's names are there for the ones
+  # after it; main.js, the last, starts the page.
+  set(page_scripts clock-text.js limits.js state.js base64.js pane.js program.js text-box.js sources.js links.js
+                   video.js controls.js main.js)
   set(TOLVAREN_PAGE_SCRIPTS "")
   set(page_files "")
   foreach(script IN LISTS page_scripts)
