@@ -38,8 +38,7 @@ SMOKE = "--smoke" in sys.argv[1:]
 LOADS = 1 if SMOKE else 7          # page loads for the first-frame median
 SECONDS = 0.5 if SMOKE else 4.0    # of frames counted per figure
 ROWS = (3, 40, 200)
-# What the page loads before its first frame; page/ is its own scripts.
-PAGE_FILES = ("index.html", "page.css", "page/", "favicon.svg", "tolvaren-scroller.js", "tolvaren-scroller-wasm.js")
+PAGE_FILES = ("index.html", "page.css", "page.js", "favicon.svg", "tolvaren-scroller.js", "tolvaren-scroller-wasm.js")
 
 # The rows the C++ benchmarks draw too.
 from sample_rows import sample_rows_text as captions  # noqa: E402
@@ -52,13 +51,11 @@ def browser(uncapped):
 def weight():
     print("| file | bytes | gzipped (-9) |\n|---|---|---|")
     total = 0
-    names = sorted(os.path.relpath(os.path.join(folder, file), SITE).replace(os.sep, "/")
-                   for folder, _, files in os.walk(SITE) for file in files)
-    for name in names:
+    for name in sorted(os.listdir(SITE)):
         with open(os.path.join(SITE, name), "rb") as f:
             data = f.read()
         packed = len(gzip.compress(data, 9, mtime=0))
-        if name in PAGE_FILES or name.startswith("page/"):
+        if name in PAGE_FILES:
             total += packed
         print("| %s | %s | %s |" % (name, f"{len(data):,}", f"{packed:,}"))
     print("| the page's own files (%s) | | **%s** |" % (", ".join(PAGE_FILES), f"{total:,}"))

@@ -146,19 +146,21 @@ function(tolvaren_web_program target)
   string(REPLACE "&" "&amp;" TOLVAREN_SAMPLE_TEXT "${TOLVAREN_SAMPLE_TEXT}")
   string(REPLACE "<" "&lt;" TOLVAREN_SAMPLE_TEXT "${TOLVAREN_SAMPLE_TEXT}")
   # The page's own scripts (src/web/page/), one a concern: classic scripts
-  # that index.html loads in this order after the program's, so that a page
-  # opened from the disk runs too. Each one's names are there for the ones
-  # after it; main.js, the last, starts the page.
+  # that run in this order after the program's, each one's names there for
+  # the ones after it; main.js, the last, starts the page. The site has
+  # them as one script, page.js, in the same order: one request, which a
+  # page opened from the disk may make too.
   set(page_scripts clock-text.js limits.js state.js base64.js pane.js program.js text-box.js sources.js links.js
                    video.js controls.js main.js)
-  set(TOLVAREN_PAGE_SCRIPTS "")
-  set(page_files "")
+  set(page_js "// The page's scripts, src/web/page/*.js, one after the other in their order.\n")
   foreach(script IN LISTS page_scripts)
-    configure_file(${PROJECT_SOURCE_DIR}/src/web/page/${script} ${TOLVAREN_WEB_SITE}/page/${script} COPYONLY)
-    string(APPEND TOLVAREN_PAGE_SCRIPTS "<script src=\"page/${script}\"></script>\n")
-    list(APPEND page_files page/${script})
+    set(source ${PROJECT_SOURCE_DIR}/src/web/page/${script})
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(READ ${source} part)
+    string(APPEND page_js "\n// --- page/${script}\n\n${part}")
   endforeach()
-  string(STRIP "${TOLVAREN_PAGE_SCRIPTS}" TOLVAREN_PAGE_SCRIPTS)
+  file(WRITE ${PROJECT_BINARY_DIR}/page.js "${page_js}")
+  configure_file(${PROJECT_BINARY_DIR}/page.js ${TOLVAREN_WEB_SITE}/page.js COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/index.html ${TOLVAREN_WEB_SITE}/index.html @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/page.css ${TOLVAREN_WEB_SITE}/page.css COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/favicon.svg ${TOLVAREN_WEB_SITE}/favicon.svg COPYONLY)
@@ -174,13 +176,13 @@ function(tolvaren_web_program target)
     VERBATIM)
 
   set(zip ${PROJECT_BINARY_DIR}/tolvaren-scroller-${PROJECT_VERSION}-web.zip)
-  set(files index.html page.css ${page_files} favicon.svg ${target}.js ${target}-wasm.js captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt)
+  set(files index.html page.css page.js favicon.svg ${target}.js ${target}-wasm.js captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt)
   if(video_bundle)
     list(APPEND files save-video.js)
   endif()
   add_custom_command(OUTPUT ${zip}
     COMMAND ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh ${zip} ${TOLVAREN_SOURCE_DATE_EPOCH} ${TOLVAREN_WEB_SITE} ${files}
-    DEPENDS ${TOLVAREN_WEB_SITE}/${target}.js ${TOLVAREN_WEB_SITE}/${target}-wasm.js ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.css ${TOLVAREN_WEB_SITE}/favicon.svg
+    DEPENDS ${TOLVAREN_WEB_SITE}/${target}.js ${TOLVAREN_WEB_SITE}/${target}-wasm.js ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js ${TOLVAREN_WEB_SITE}/page.css ${TOLVAREN_WEB_SITE}/favicon.svg
             ${TOLVAREN_WEB_SITE}/captions.txt ${TOLVAREN_WEB_SITE}/LICENSE.txt ${TOLVAREN_WEB_SITE}/README.txt ${notices} ${video_bundle}
             ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh
     COMMENT "Writing ${zip}"
