@@ -8,9 +8,10 @@
 // program as they are; nothing on the way decodes them, and the text box
 // shows what they say as text.
 //
-// The page is these classic scripts, run in order (cmake/web.cmake lists
-// them): each one's names are there for the ones after it. This, the last,
-// wires the elements to them, gives window.tolvaren and asks for the
+// The page is the scripts beside this one, run in order in one global
+// scope (cmake/web.cmake lists them, and joins them into the site's
+// page.js): each one's names are there for the ones after it. This, the
+// last, wires the elements to them, gives window.tolvaren and asks for the
 // first text.
 'use strict';
 
