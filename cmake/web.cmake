@@ -98,7 +98,7 @@ function(tolvaren_web_video_bundle out)
             ${esbuild} ${video}/save-video.js --bundle --format=iife --platform=browser --target=es2022
             --minify --legal-comments=eof --log-level=warning
             --metafile=${PROJECT_BINARY_DIR}/save-video.meta.json --outfile=${bundle}
-    DEPENDS ${modules} ${limits} ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
+    DEPENDS ${modules} ${PROJECT_SOURCE_DIR}/src/web/page/clock-text.js ${limits} ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
     COMMENT "Bundling ${bundle}"
     VERBATIM)
   set(${out} ${bundle} PARENT_SCOPE)
@@ -145,8 +145,23 @@ function(tolvaren_web_program target)
   file(READ ${PROJECT_SOURCE_DIR}/captions.txt TOLVAREN_SAMPLE_TEXT)
   string(REPLACE "&" "&amp;" TOLVAREN_SAMPLE_TEXT "${TOLVAREN_SAMPLE_TEXT}")
   string(REPLACE "<" "&lt;" TOLVAREN_SAMPLE_TEXT "${TOLVAREN_SAMPLE_TEXT}")
+  # The page's own scripts (src/web/page/), one a concern: classic scripts
+  # that run in this order after the program's, each one's names there for
+  # the ones after it; main.js, the last, starts the page. The site has
+  # them as one script, page.js, in the same order: one request, which a
+  # page opened from the disk may make too.
+  set(page_scripts clock-text.js limits.js state.js base64.js pane.js program.js text-box.js sources.js links.js
+                   video.js controls.js main.js)
+  set(page_js "// The page's scripts, src/web/page/*.js, one after the other in their order.\n")
+  foreach(script IN LISTS page_scripts)
+    set(source ${PROJECT_SOURCE_DIR}/src/web/page/${script})
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(READ ${source} part)
+    string(APPEND page_js "\n// --- page/${script}\n\n${part}")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/page.js "${page_js}")
+  configure_file(${PROJECT_BINARY_DIR}/page.js ${TOLVAREN_WEB_SITE}/page.js COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/index.html ${TOLVAREN_WEB_SITE}/index.html @ONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/src/web/page.js ${TOLVAREN_WEB_SITE}/page.js COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/page.css ${TOLVAREN_WEB_SITE}/page.css COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/favicon.svg ${TOLVAREN_WEB_SITE}/favicon.svg COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/captions.txt ${TOLVAREN_WEB_SITE}/captions.txt COPYONLY)

@@ -5,21 +5,27 @@
 #   scripts/deps.sh PURPOSE...
 # Purposes:
 #   build     compile the program and run it
-#   test      build and run the test suite under a private X server
-#   sanitize  the test suite built with AddressSanitizer and UBSan (clang's runtime)
+#   test      the test suite: GoogleTest, a private X server and what the window
+#             tests read of it (Composite, X-Resource), valgrind's memcheck
+#   sanitize  the test suite and the recorder built with AddressSanitizer and
+#             UBSan, and with ThreadSanitizer (clang and its runtime)
 #   fuzz      the caption loader's fuzzer (clang, libFuzzer)
-#   bench     the benchmarks
-#   tools     the snapshot tool and the README's pictures
-#   package   the Debian package and its checks
+#   bench     the benchmarks (Google Benchmark, a private X server)
+#   tools     the snapshot tool and the documents' pictures (libpng, giflib)
+#   package   the two Debian packages and their checks (lintian)
 #   windows   the Windows build (MinGW-w64) and its tests under Wine
-#   record    the video recorder (FFmpeg's libraries)
+#   record    the video recorder (FFmpeg's libraries, found with pkg-config)
 #   release   the release command, and the test stages that copy or clone the tree (git)
-#   freeglut-source  freeglut's source from Debian's source package
-#   web       the crawl for web browsers (Emscripten) and its zip
+#   freeglut-source  freeglut's source from Debian's source package, for the
+#             Windows and web builds
+#   web       the crawl for web browsers (Emscripten, node) and its zip
 #   web-npm   npm, for the web build's Save video bundle, where no npm is on
 #             PATH (a node from elsewhere brings its own, and refuses Debian's)
-#   web-test  the web build's tests in Chromium, Firefox and WebKit
-#   video-test  the web page's Save video tests: its videos decoded (FFmpeg)
+#   web-test  the web build's tests: its unit tests (GoogleTest's source) and the
+#             page's scripts under node, the page in Chromium, Firefox and
+#             WebKit (Selenium, and npm for Firefox's driver), its frames
+#             judged (PIL, NumPy); the web benchmark
+#   video-test  Save video's tests and benchmark: its videos decoded (FFmpeg)
 set -euo pipefail
 . "$(dirname "$0")/lib/stage.sh"
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-static_assert(kCrawlDisplayMode == (GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH), "the display mode the toolkit names");
-
 // The byte as the font wants it: a signed char widened, so 0x80..0xFF are -128..-1.
 int strokeCode(unsigned char byte) {
     return static_cast<int>(static_cast<signed char>(byte));

@@ -7,13 +7,15 @@
 // snapshot tool) its own. idleStep alone moves the program's crawl.
 #pragma once
 
+#include <GL/freeglut.h>
+
 #include "captions/captions.h"
 #include "crawl/clock.h"
 #include "crawl/scene.h"
 
 // The crawl's window: RGB, double-buffered, with a depth buffer, and nothing
-// else (GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH).
-constexpr unsigned int kCrawlDisplayMode = 18;
+// else.
+constexpr unsigned int kCrawlDisplayMode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH;
 
 // The GL state that holds for the whole run: opaque black clear colour and
 // 3-pixel lines. Called once, with the window's context current.

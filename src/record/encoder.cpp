@@ -1,7 +1,6 @@
 // The recorder's video file, encoded with FFmpeg's libraries.
 #include "record/encoder.h"
 
-#include <chrono>
 #include <vector>
 
 extern "C" {
@@ -89,8 +88,6 @@ void check(int code, const std::string& what) {
     if (code < 0) throw EncodeError(what + ": " + avError(code));
 }
 
-using Clock = std::chrono::steady_clock;
-
 // Whether the encoder takes video's YUV colours, not a picture's RGB.
 bool isVideoColour(AVPixelFormat pixels) { return pixels != AV_PIX_FMT_RGB24 && pixels != AV_PIX_FMT_RGBA; }
 
@@ -111,7 +108,6 @@ struct VideoEncoder::Parts {
     std::vector<uint8_t> overlay;  // the frame as RGBA, with --transparent
     long frames = 0;
     bool finished = false;
-    Clock::duration busy{};
 
     ~Parts() {
         sws_freeContext(convert);
@@ -239,7 +235,6 @@ VideoEncoder::~VideoEncoder() = default;
 
 void VideoEncoder::addFrame(const RgbFrame& frame) {
     Parts& p = *parts_;
-    const Clock::time_point start = Clock::now();
     check(av_frame_make_writable(p.picture), "out of memory");
     if (p.transparent) overlayOf(frame, p.overlay);
     const uint8_t* rows[] = {p.transparent ? p.overlay.data() : frame.rgb.data()};
@@ -247,18 +242,13 @@ void VideoEncoder::addFrame(const RgbFrame& frame) {
     sws_scale(p.convert, rows, strides, 0, frame.height, p.picture->data, p.picture->linesize);
     p.picture->pts = p.frames++;
     p.encode(p.picture);
-    p.busy += Clock::now() - start;
 }
 
 void VideoEncoder::finish() {
     Parts& p = *parts_;
     if (p.finished) return;
     p.finished = true;
-    const Clock::time_point start = Clock::now();
     p.encode(nullptr);
     check(av_write_trailer(p.file), "cannot complete " + p.what);
     if (!(p.file->oformat->flags & AVFMT_NOFILE)) check(avio_closep(&p.file->pb), "cannot write " + p.what);
-    p.busy += Clock::now() - start;
 }
-
-double VideoEncoder::busySeconds() const { return std::chrono::duration<double>(parts_->busy).count(); }

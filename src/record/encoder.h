@@ -34,9 +34,6 @@ public:
     // Encodes what the encoder still holds, completes and closes the file.
     void finish();
 
-    // The seconds spent converting and encoding so far.
-    double busySeconds() const;
-
     struct Parts;  // the libraries' objects, set up step by step in encoder.cpp
 
 private:

@@ -20,6 +20,7 @@
 #include "record/encoder.h"
 #include "record/interruptions.h"
 #include "record/options.h"
+#include "record/output_name.h"
 #include "record/pending_output.h"
 #include "record/pipeline.h"
 #include "record/progress.h"

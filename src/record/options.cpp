@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -31,13 +30,6 @@ std::string shortNumber(double value) {
 
 std::string range(long low, long high) {
     return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-}
-
-bool endsWithNoCase(const std::string& text, const std::string& tail) {
-    if (text.size() < tail.size()) return false;
-    for (std::size_t k = 0; k < tail.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + k])) != tail[k]) return false;
-    return true;
 }
 
 // Each setter checks its value and stores it; it returns what is wrong, or
@@ -135,8 +127,12 @@ std::string setDuration(RecordOptions& o, const std::string& name, const std::st
     return "";
 }
 
-// Flags: no value. --until-gone is what happens without --to or --duration.
-std::string setNothing(RecordOptions&, const std::string&, const std::string&) { return ""; }
+// Flags: no value. --until-gone asks for the end that holds without --to
+// or --duration.
+std::string setUntilGone(RecordOptions& o, const std::string&, const std::string&) {
+    o.to = -1;
+    return "";
+}
 std::string setTransparent(RecordOptions& o, const std::string&, const std::string&) {
     o.transparent = true;
     return "";
@@ -152,41 +148,48 @@ std::string setHelp(RecordOptions& o, const std::string&, const std::string&) {
 
 // ---------------------------------------------------------------- the table
 
+// Where an option shows on the usage line.
+enum class InUsage {
+    own,    // in brackets of its own: "[-o FILE]"
+    group,  // with the rest of its exclusive group, in one pair of brackets at
+            // the group's first option: "[--to TICK | --duration SECONDS]"
+    none,   // not there
+};
+
 struct Option {
-    const char* shortName;  // "-o", or "" for none
-    const char* longName;   // "--out"
-    const char* value;      // "FILE"; nullptr: a flag, which takes none
-    const char* meaning;    // for --help; "\n" starts a line of its own
-    const char* fallback;   // the default: a value the setter is given before parsing; nullptr: none
-    const char* synopsis;   // on the usage line: nullptr: "[NAME VALUE]"; "": not there
-    int exclusive;          // options of the same number above 0 cannot both be given
+    const char* shortName;     // "-o", or "" for none
+    const char* longName;      // "--out"
+    const char* value;         // "FILE"; nullptr: a flag, which takes none
+    const char* meaning;       // for --help; "\n" starts a line of its own
+    const char* defaultValue;  // what the setter is given before parsing, shown in --help; nullptr: none
+    InUsage usage;
+    int exclusive;             // options of the same number above 0 cannot both be given
     Setter set;
 };
 
 constexpr int kEnd = 1;  // the options that say where the video ends
 
 const Option kOptions[] = {
-    /* short  long                 value      meaning                                             default        synopsis  exclusive  setter */
-    {"",   "--captions",        "FILE",    "caption file to show",                             "captions.txt", nullptr, 0,    setCaptions},
+    /* short  long                 value      meaning                                             default        usage           exclusive  setter */
+    {"",   "--captions",        "FILE",    "caption file to show",                             "captions.txt", InUsage::own,   0,    setCaptions},
     {"-o", "--out",             "FILE",    "what to write: NAME.mp4, .mov, .mkv or .webm,\n"
-                                           "or DIR/NAME%06d.png: a folder of PNGs",            "crawl.mp4",    nullptr, 0,    setOut},
-    {"-s", "--size",            "WxH",     "frame size in pixels, even, 16x16 to 7680x4320",   "1280x720",     nullptr, 0,    setSize},
-    {"-r", "--fps",             "N",       "video frames a second, 1 to 240",                  "60",           nullptr, 0,    setFps},
-    {"",   "--ticks-per-frame", "N",       "crawl ticks between two frames, 1 to 1000000",     "12",           nullptr, 0,    setTicksPerFrame},
-    {"",   "--from",            "TICK",    "tick of the first frame",                          "0",            nullptr, 0,    setFrom},
-    {"",   "--to",              "TICK",    "last tick a frame may show",                       nullptr,
-           "[--to TICK | --duration SECONDS | --until-gone]",                                                           kEnd, setTo},
-    {"",   "--duration",        "SECONDS", "that many seconds of video from --from, e.g. 2.5", nullptr,        "",      kEnd, setDuration},
-    {"",   "--until-gone",      nullptr,   "stop once every row is out of view [the default]", nullptr,        "",      kEnd, setNothing},
+                                           "or DIR/NAME%06d.png: a folder of PNGs",            "crawl.mp4",    InUsage::own,   0,    setOut},
+    {"-s", "--size",            "WxH",     "frame size in pixels, even, 16x16 to 7680x4320",   "1280x720",     InUsage::own,   0,    setSize},
+    {"-r", "--fps",             "N",       "video frames a second, 1 to 240",                  "60",           InUsage::own,   0,    setFps},
+    {"",   "--ticks-per-frame", "N",       "crawl ticks between two frames, 1 to 1000000",     "12",           InUsage::own,   0,    setTicksPerFrame},
+    {"",   "--from",            "TICK",    "tick of the first frame",                          "0",            InUsage::own,   0,    setFrom},
+    {"",   "--to",              "TICK",    "last tick a frame may show",                       nullptr,        InUsage::group, kEnd, setTo},
+    {"",   "--duration",        "SECONDS", "that many seconds of video from --from, e.g. 2.5", nullptr,        InUsage::group, kEnd, setDuration},
+    {"",   "--until-gone",      nullptr,   "stop once every row is out of view [the default]", nullptr,        InUsage::group, kEnd, setUntilGone},
     {"",   "--supersample",     "N",       "draw N times as large with strokes N times as\n"
-                                           "wide and average down: smooth letters, 1 to 4",    "1",            nullptr, 0,    setSupersample},
+                                           "wide and average down: smooth letters, 1 to 4",    "1",            InUsage::own,   0,    setSupersample},
     {"",   "--line-width",      "PX",      "strokes PX pixels wide, 1 to 32 [the size's own:\n"
-                                           "3 at 1280x720, in proportion to the size]",        nullptr,        nullptr, 0,    setLineWidth},
+                                           "3 at 1280x720, in proportion to the size]",        nullptr,        InUsage::own,   0,    setLineWidth},
     {"",   "--transparent",     nullptr,   "background of alpha 0, letters of alpha c\n"
-                                           "(.webm, .mov, .mkv or .png only)",                 nullptr,        nullptr, 0,    setTransparent},
+                                           "(.webm, .mov, .mkv or .png only)",                 nullptr,        InUsage::own,   0,    setTransparent},
     {"-y", "--overwrite",       nullptr,   "replace OUT if it is a file (or a folder of\n"
-                                           "such a sequence); otherwise refuse",               nullptr,        nullptr, 0,    setOverwrite},
-    {"-h", "--help",            nullptr,   "print this and exit",                              nullptr,        "",      0,    setHelp},
+                                           "such a sequence); otherwise refuse",               nullptr,        InUsage::own,   0,    setOverwrite},
+    {"-h", "--help",            nullptr,   "print this and exit",                              nullptr,        InUsage::none,  0,    setHelp},
 };
 
 const Option* findOption(const std::string& name) {
@@ -195,11 +198,18 @@ const Option* findOption(const std::string& name) {
     return nullptr;
 }
 
+// The first option of an exclusive group.
+const Option* findGroup(int exclusive) {
+    for (const Option& option : kOptions)
+        if (option.exclusive == exclusive) return &option;
+    return nullptr;
+}
+
 // The options in effect before any is given: every default of the table.
 RecordOptions defaults() {
     RecordOptions o;
     for (const Option& option : kOptions)
-        if (option.fallback != nullptr) option.set(o, option.longName, option.fallback);
+        if (option.defaultValue != nullptr) option.set(o, option.longName, option.defaultValue);
     return o;
 }
 
@@ -248,20 +258,28 @@ std::string checkTogether(RecordOptions& o) {
     return "";
 }
 
-// The usage line: each option as its synopsis says, wrapped at 79 columns.
+// An option as the usage line names it: its short name, or else its long
+// one, and its value.
+std::string usageName(const Option& option) {
+    std::string name = *option.shortName != '\0' ? option.shortName : option.longName;
+    if (option.value != nullptr) name += std::string(" ") + option.value;
+    return name;
+}
+
+// The usage line: each option as its `usage` says, wrapped at 79 columns.
 std::string synopsisLine() {
     std::string usage = "usage: tolvaren-record";
     std::size_t column = usage.size();
     for (const Option& option : kOptions) {
-        if (option.synopsis != nullptr && *option.synopsis == '\0') continue;
-        std::string item = " ";
-        if (option.synopsis != nullptr) {
-            item += option.synopsis;
-        } else {
-            item += std::string("[") + (*option.shortName != '\0' ? option.shortName : option.longName);
-            if (option.value != nullptr) item += std::string(" ") + option.value;
-            item += "]";
+        if (option.usage == InUsage::none) continue;
+        std::string item = " [" + usageName(option);
+        if (option.usage == InUsage::group) {
+            if (&option != findGroup(option.exclusive)) continue;  // shown with its group's first
+            for (const Option& other : kOptions)
+                if (&other != &option && other.exclusive == option.exclusive && other.usage == InUsage::group)
+                    item += " | " + usageName(other);
         }
+        item += "]";
         if (column + item.size() > 79) {
             usage += "\n                      ";
             column = 22;
@@ -278,7 +296,7 @@ std::string optionLines(const Option& option) {
     names += option.longName;
     if (option.value != nullptr) names += std::string(" ") + option.value;
     std::string meaning = option.meaning;
-    if (option.fallback != nullptr) meaning += std::string(" [") + option.fallback + "]";
+    if (option.defaultValue != nullptr) meaning += std::string(" [") + option.defaultValue + "]";
     std::string lines;
     std::size_t start = 0;
     for (bool first = true; start <= meaning.size(); first = false) {
@@ -303,83 +321,6 @@ bool parseSize(const std::string& text, int& width, int& height) {
     height = static_cast<int>(std::min(h, 1L << 30));
     return true;
 }
-
-bool splitSequenceName(const std::string& out, SequenceName& name) {
-    const std::size_t slash = out.rfind('/');
-    const std::string file = slash == std::string::npos ? out : out.substr(slash + 1);
-    const std::size_t percent = file.find('%');
-    if (percent == std::string::npos) return false;
-    std::size_t k = percent + 1;
-    int digits = 0;
-    if (k < file.size() && file[k] == '0') {
-        ++k;
-        if (k >= file.size() || file[k] < '1' || file[k] > '9') return false;
-        digits = file[k++] - '0';
-    }
-    if (k >= file.size() || file[k] != 'd') return false;
-    name.folder = slash == std::string::npos ? "" : out.substr(0, slash);
-    while (name.folder.size() > 1 && name.folder.back() == '/') name.folder.pop_back();  // "frames//f%d.png"
-    name.prefix = file.substr(0, percent);
-    name.digits = digits;
-    name.suffix = file.substr(k + 1);
-    return true;
-}
-
-bool isSequenceFile(const SequenceName& name, const std::string& file) {
-    const std::size_t fixed = name.prefix.size() + name.suffix.size();
-    if (file.size() < fixed + static_cast<std::size_t>(std::max(name.digits, 1))) return false;
-    if (file.compare(0, name.prefix.size(), name.prefix) != 0 ||
-        file.compare(file.size() - name.suffix.size(), name.suffix.size(), name.suffix) != 0)
-        return false;
-    return std::all_of(file.begin() + static_cast<long>(name.prefix.size()),
-                       file.end() - static_cast<long>(name.suffix.size()),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
-bool formatFor(const std::string& fileName, VideoFormat& format, std::string& error) {
-    // The containers by their names' endings, in any case.
-    static const struct {
-        const char* ending;
-        VideoFormat format;
-    } kEndings[] = {
-        {".mp4", VideoFormat::mp4},
-        {".mov", VideoFormat::mov},
-        {".mkv", VideoFormat::mkv},
-        {".webm", VideoFormat::webm},
-    };
-    SequenceName sequence;
-    if (splitSequenceName(fileName, sequence)) {
-        const bool png = endsWithNoCase(sequence.suffix, ".png") && sequence.suffix.find('%') == std::string::npos &&
-                         sequence.prefix.find('%') == std::string::npos;
-        if (!png) {
-            error = "'" + fileName + "': an image sequence is DIR/NAME%06d.png (one % number, then .png)";
-            return false;
-        }
-        if (sequence.folder.empty() || sequence.folder.find('%') != std::string::npos) {
-            error = "'" + fileName + "': an image sequence needs a new folder of its own, e.g. frames/crawl-%06d.png";
-            return false;
-        }
-        format = VideoFormat::pngSequence;
-        return true;
-    }
-    const std::size_t slash = fileName.rfind('/');
-    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    for (const auto& e : kEndings)
-        if (endsWithNoCase(fileName, e.ending)) {
-            if (base.size() == std::strlen(e.ending)) {
-                // A hidden file named by its ending alone is no video anyone looks for.
-                error = "'" + fileName + "' has no name before " + base + ": give one, e.g. crawl" + e.ending;
-                return false;
-            }
-            format = e.format;
-            return true;
-        }
-    error = "cannot tell what to write from the name '" + fileName +
-            "': it must end in .mp4, .mov, .mkv or .webm, or be DIR/NAME%06d.png for an image sequence";
-    return false;
-}
-
-bool formatHasAlpha(VideoFormat format) { return format != VideoFormat::mp4; }
 
 ParsedOptions parseRecordOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;

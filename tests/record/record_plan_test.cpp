@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "captions/captions.h"
 #include "crawl/clock.h"
 #include "program.h"
+#include "scratch_dir.h"
 #include "record/options.h"
 #include "record/progress.h"
 #include "record/schedule.h"
@@ -344,13 +346,20 @@ TEST(Progress, EachLineCoversTheOneBefore) {
     EXPECT_EQ(line.update("[####]  100/100 frames  99.5 fps"), "\r[####]  100/100 frames  99.5 fps");
 }
 
+// The table the page's time text is held to as well.
 TEST(Progress, ClockText) {
-    EXPECT_EQ(clockText(0.0), "0:00");
-    EXPECT_EQ(clockText(59.4), "0:59");
-    EXPECT_EQ(clockText(297.6), "4:58");
-    EXPECT_EQ(clockText(3600.0), "1:00:00");
-    EXPECT_EQ(clockText(std::nan("")), "-:--");
-    EXPECT_EQ(clockText(INFINITY), "-:--");
+    const std::string table = readFile(TOLVAREN_CLOCK_TEXT_CASES);
+    int cases = 0;
+    for (std::size_t start = 0, end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = table.substr(start, end - start);
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t gap = line.find(' ');
+        ASSERT_NE(gap, std::string::npos) << line;
+        const std::string seconds = line.substr(0, gap);
+        EXPECT_EQ(clockText(std::strtod(seconds.c_str(), nullptr)), line.substr(gap + 1)) << "seconds " << seconds;
+        ++cases;
+    }
+    EXPECT_GT(cases, 0) << "no case in " << TOLVAREN_CLOCK_TEXT_CASES;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and the file offered for download. Every control has a label and is
 // reached with the keyboard, in the order shown.
 
+import {clockText} from '../page/clock-text.js';
 import {hasH264} from './codecs.js';
 import {saveVideo} from './save.js';
 import {fileName, frameCount, kDefaults, kSizes, resolveSettings} from './settings.js';
@@ -116,14 +117,6 @@ function settingsOf(c) {
   };
 }
 
-function clock(seconds) {
-  const s = Math.max(0, Math.round(seconds));
-  const h = Math.floor(s / 3600);
-  const mm = String(Math.floor(s / 60) % 60);
-  const ss = String(s % 60).padStart(2, '0');
-  return h > 0 ? `${h}:${mm.padStart(2, '0')}:${ss}` : `${mm}:${ss}`;
-}
-
 // "1 frame", "2 frames", "1,200 frames".
 function framesText(n) {
   return `${n.toLocaleString('en')} ${n === 1 ? 'frame' : 'frames'}`;
@@ -142,7 +135,7 @@ function summarise(c, program) {
     const v = resolveSettings(settings, program.lastTick);
     c.lineWidth.placeholder = `${program.strokeWidth(v.width, v.height)} (this size's own)`;
     const frames = frameCount(v);
-    c.summary.textContent = `${framesText(frames)}, ${clock(frames / v.fps)} of video ` +
+    c.summary.textContent = `${framesText(frames)}, ${clockText(frames / v.fps)} of video ` +
                             `(${v.ticksPerFrame} ticks a frame).`;
   } catch (e) {
     c.summary.textContent = e.message;
@@ -163,7 +156,7 @@ function showProgress(c, p) {
   c.bar.value = p.frames;
   const rate = p.perSecond >= 10 ? Math.round(p.perSecond) : p.perSecond.toFixed(1);
   c.status.textContent = `${p.frames.toLocaleString('en')} of ${framesText(p.total)}, ` +
-                         `${rate} frames a second, ${clock(p.secondsLeft)} left`;
+                         `${rate} frames a second, ${clockText(p.secondsLeft)} left`;
 }
 
 // --- Making the video -------------------------------------------------------

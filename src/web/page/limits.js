@@ -1,0 +1,12 @@
+// The page's limits and fixed figures: what it takes, and how long it waits.
+'use strict';
+
+const kCaptionFile = 'captions.txt';      // beside the page, as beside the desktop program
+const kMaxFileBytes = 16 * 1024 * 1024;   // the page holds the whole file in memory
+const kMaxLinkLength = 32 * 1024;         // characters of a link, fragment included
+const kFragment = '#c=';                  // then deflate-raw, base64url without padding
+const kTypingPause = 300;                 // ms after the last key before the crawl follows the box
+const kDefaultRate = 60;                  // ticks a second, as a desktop drawing at 60 Hz
+const kMinRate = 1, kMaxRate = 6000;      // what ?rate= takes
+const kStepSeconds = 5;                   // Left and Right
+const kControlsRest = 2500;               // ms without the pointer moving before full screen hides them
