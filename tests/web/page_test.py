@@ -699,13 +699,29 @@ class PageCases:
             "?rate=600": ("?rate=600", "1", 600),
             "?rate=30 at half the speed": ("?rate=30", "0.5", 15),
         }
+        # Where the engine runs a script before the page's own, the screen is
+        # the test's own (page_pace.OWN_SCREEN): two seconds of the page's
+        # time at 60 Hz, exactly, however loaded the machine is. Elsewhere,
+        # the browser's own frames, each counted as the page's clock counts
+        # it; near the page's longest frame the two counts part by the
+        # frames' jitter, so that holds only to a few per cent.
+        own = engines.EVERY_PAGE not in self.engine.cannot
+        engine = self.other_engine() if own else self.engine
+        if own:
+            engine.every_page(page_pace.OWN_SCREEN)
         for what, (query, speed, want) in cases.items():
             with self.subTest(what):
-                self.open(query)
-                self.wait_for_frames()
-                choose_speed(self.engine, speed)
-                ticks, frames = pace(self.engine)
-                self.assertLess(abs(ticks - want), max(2, want * 0.03), "%.1f ticks a second" % ticks)
+                engine.get(BASE + "index.html" + query)
+                self.wait_until(lambda: loads(engine) >= 1, "the sample", engine=engine)
+                choose_speed(engine, speed)
+                if own:
+                    ticks, frames = page_pace.own_screen_pace(engine.run, 60, 120)
+                    self.assertEqual(frames, 60, "a frame drawn for each of the screen's")
+                    self.assertLessEqual(abs(ticks - want), 1, "%.1f ticks a second" % ticks)
+                else:
+                    self.wait_for_frames()
+                    ticks, frames = pace(engine)
+                    self.assertLess(abs(ticks - want), max(2, want * 0.03), "%.1f ticks a second" % ticks)
 
     def test_space_holds_the_crawl_and_lets_it_go(self):
         self.open()
