@@ -23,7 +23,19 @@ case "$preset" in
 esac
 scripts/deps.sh "${needs[@]}"
 . scripts/lib/lock.sh
-# Each preset builds into build-PRESET/ (CMakePresets.json), the default into build/.
-if [ "$preset" = default ]; then lock_folder build; else lock_folder "build-$preset"; fi
-cmake --preset "$preset" >/dev/null
+# Each preset builds into its own folder (CMakePresets.json): build-PRESET/,
+# the default into build/, the thread sanitizer's into build-sanitize/threads/.
+case "$preset" in
+  default) folder=build ;;
+  sanitize-threads) folder=build-sanitize/threads ;;
+  *) folder=build-$preset ;;
+esac
+lock_folder "$folder"
+# Configured once, and again only when the presets change: a build of a
+# configured folder reconfigures itself when a CMakeLists.txt has changed,
+# and otherwise leaves its test lists alone, which a test run beside it may
+# be reading (a configure rewrites them in two steps).
+if [ ! -f "$folder/CMakeCache.txt" ] || [ CMakePresets.json -nt "$folder/CMakeCache.txt" ]; then
+  cmake --preset "$preset" >/dev/null
+fi
 cmake --build --preset "$preset" -j"$(nproc)"
