@@ -9,7 +9,7 @@
 #   real program run under Wine; the web build: its unit tests under node
 #   and its page in headless Chromium; the notices each artefact owes; and
 #   the release built in two folders, byte for byte the same.
-# Every stage runs, also after one has failed; on two cores or more, in three
+# Every stage runs, also after one has failed; on two cores or more, in two
 # lanes side by side, each stage's output shown whole when it ends. The last
 # lines say where the time went (each stage, the slowest checks and cases),
 # tally the tests of all stages and name the stages that failed; the status
@@ -69,47 +69,42 @@ fuzz() {
   checks_done
 }
 
-# The stages in three lanes, side by side where there are two cores or more
-# (one after the other on one): a stage that waits (on browsers, on Wine, on
-# windows to show) leaves a core to the others. The suite and the address
-# sanitizer each run the desktop program's window tests, many at once, and
-# a drawing program keeps a core busy: two such suites together starve
-# each other's programs past their hang guards, so both are in the first
-# lane, with the user's paths (the program's tests again) after them. The
-# second holds the web stage (browsers, mostly held pages), the Windows
-# stage (Wine) and the benchmarks' brief run; the third the fuzzer (one
-# process), the package, the notices and the release reproduced (builds
-# and a window or two), and then the thread sanitizer (the recorder's
-# tests), beside the address sanitizer's tests and their longer hang
-# guards rather than the suite's. Stages that share a build (the
-# developers' build: the suite's, used by the web, the benchmarks and the
-# Windows stage) take turns at it (scripts/lib/lock.sh).
+# The stages in two lanes, side by side where there are two cores or more
+# (one after the other on one), each near half the run. The suite and the
+# address sanitizer each run the desktop program's window tests, many at
+# once, and a drawing program keeps a core busy: two such suites together
+# starve each other's programs past their hang guards, so both are in the
+# first lane, with the thread sanitizer (the recorder's tests) and the
+# stages that build and run native code after them. The second lane holds
+# what leaves a core to spare or waits on other programs: the fuzzer (one
+# process), the web stage (browsers, mostly held pages) and the Windows
+# stage (Wine), then the benchmarks' brief run and the release reproduced
+# (builds). Stages of the two lanes that share a build (the developers'
+# build: the suite's, used by the web, the benchmarks and the Windows
+# stage) take turns at it (scripts/lib/lock.sh); the fuzzer goes first in
+# its lane, so the suite's build is done when the web stage asks for it.
 lane_one() {
   stage "suite" suite
   stage "address sanitizer" scripts/test-sanitize.sh address
+  stage "thread sanitizer" scripts/test-sanitize.sh threads
   stage "user paths" scripts/test-user-paths.sh
+  stage "package" scripts/test-package.sh
+  stage "notices" scripts/test-notices.sh
 }
 lane_two() {
+  stage "fuzzer" fuzz
   stage "web" scripts/test-web.sh
   stage "windows" scripts/test-windows.sh
   stage "benchmarks" scripts/bench.sh --smoke
-}
-lane_three() {
-  stage "fuzzer" fuzz
-  stage "package" scripts/test-package.sh
-  stage "notices" scripts/test-notices.sh
   stage "reproducible" scripts/test-reproducible.sh
-  stage "thread sanitizer" scripts/test-sanitize.sh threads
 }
 if [ "$(nproc)" -ge 2 ]; then
   lane_one &
   lane_two &
-  lane_three &
   wait
 else
   lane_one
   lane_two
-  lane_three
 fi
 
 echo "==== where the time went"
