@@ -208,7 +208,8 @@ struct Option {
     InUsage usage;
     int exclusive;             // the exclusive groups it is in, a bit each: of the options that share a
                                // group, only one may be given; a group shows on the usage line at its
-                               // first option, with every option whose lowest group it is
+                               // first option, with every option (of InUsage::group) whose lowest
+                               // group it is
     Setter set;
 };
 
@@ -227,13 +228,13 @@ const Option kOptions[] = {
     {"",   "--rate",            "TICKS",   "crawl ticks a second, the same pace given per\n"
                                            "second: 720 is 12 a frame at 60 fps",              nullptr,        InUsage::group, kPace,        setRate},
     {"",   "--from",            "TICK",    "tick of the first frame",                          "0",            InUsage::own,   0,            setFrom},
-    {"",   "--fit",             "SECONDS", "SECONDS of video (or the sound's, with audio),\n"
-                                           "the pace chosen so that the text is read by the\n"
-                                           "last frame",                                       nullptr,        InUsage::group, kEnd | kPace, setFit},
     {"",   "--to",              "TICK",    "last tick a frame may show",                       nullptr,        InUsage::group, kEnd,         setTo},
     {"",   "--duration",        "SECONDS", "that many seconds of video from --from, e.g. 2.5", nullptr,        InUsage::group, kEnd,         setDuration},
     {"",   "--until-gone",      nullptr,   "stop once every row is out of view [the default,\n"
                                            "without --audio]",                                 nullptr,        InUsage::group, kEnd,         setUntilGone},
+    {"",   "--fit",             "SECONDS", "SECONDS of video (or the sound's, with audio),\n"
+                                           "the pace chosen so that the text is read by the\n"
+                                           "last frame",                                       nullptr,        InUsage::own,   kEnd | kPace, setFit},
     {"",   "--audio",           "FILE",    "a sound file to put in the video from frame 0\n"
                                            "(WAV, FLAC, MP3, Ogg, M4A...); without a length,\n"
                                            "the video lasts as long as the sound",             nullptr,        InUsage::own,   0,            setAudio},
@@ -263,7 +264,7 @@ const Option* findOption(const std::string& name) {
 // The first option shown in the usage line's group `group`.
 const Option* findGroup(int group) {
     for (const Option& option : kOptions)
-        if (lowestGroup(option.exclusive) == group) return &option;
+        if (option.usage == InUsage::group && lowestGroup(option.exclusive) == group) return &option;
     return nullptr;
 }
 
