@@ -61,8 +61,19 @@ struct Decoded {
 
 }  // namespace
 
+// checkSoundFile without the libraries' own messages.
+static bool checkSound(const std::string& path, SoundFile& sound, std::string& error);
+
 bool checkSoundFile(const std::string& path, SoundFile& sound, std::string& error) {
-    av_log_set_level(AV_LOG_ERROR);  // what the libraries say of the file's quirks is not the user's business
+    // What the libraries say of the file's faults is said here once, as the reason.
+    const int logLevel = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    const bool good = checkSound(path, sound, error);
+    av_log_set_level(logLevel);
+    return good;
+}
+
+static bool checkSound(const std::string& path, SoundFile& sound, std::string& error) {
     Opened in;
     error = in.open(path, true);
     if (!error.empty()) return false;
