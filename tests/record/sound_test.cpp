@@ -298,6 +298,33 @@ INSTANTIATE_TEST_SUITE_P(Codecs, RecordSoundCopy, ::testing::Values(
     CopyCase{"OpusIntoWebM", "tone.opus", {"-c:a", "libopus", "-b:a", "64k"}, "crawl.webm", "Opus"}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
+// On a terminal the progress bar names the sound too, from its first line.
+TEST(RecordSoundSays, InTheProgressBarAndTheSummary) {
+    ScratchDir scratch;
+    copySample(scratch.path());
+    makeSound(scratch.path(), "tone.m4a", {"-c:a", "aac"}, 2.0, 48000);
+    support::Launch launch = recording::recorder(scratch.path(), {"--size", "32x32", "--audio", "tone.m4a"});
+    std::string command = "'" + launch.program + "'";
+    for (const std::string& a : launch.args) command += " " + a;
+    launch.program = "script";
+    launch.args = {"-q", "-e", "-c", command, "/dev/null"};
+    const Outcome r = support::runToEnd(launch, 60s);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::size_t wrote = r.out.find("tolvaren-record: wrote crawl.mp4: ");
+    ASSERT_NE(wrote, std::string::npos) << r.out;
+    const std::string note = "  with the sound of tone.m4a (copied, AAC)";
+    int bars = 0;
+    for (std::size_t at = r.out.find("\r["); at != std::string::npos && at < wrote; at = r.out.find("\r[", at + 1)) {
+        std::string bar = r.out.substr(at + 1, r.out.find_first_of("\r\n", at + 1) - at - 1);
+        bar.erase(bar.find_last_not_of(' ') + 1);  // what covers a longer line before it
+        EXPECT_EQ(bar.substr(bar.size() - std::min(bar.size(), note.size())), note) << bar;
+        ++bars;
+    }
+    EXPECT_GE(bars, 1) << r.out;
+    EXPECT_NE(r.out.find("(12 a frame) with the sound of tone.m4a (copied, AAC), in ", wrote), std::string::npos)
+        << r.out;
+}
+
 // ---------------------------------------------------------------- refused
 
 // Bytes that look like noise, the same every run.
