@@ -2,6 +2,7 @@
 #include "record/schedule.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <numeric>
 
@@ -38,16 +39,28 @@ long untilGoneTick(const RecordOptions& options, const CaptionTable& table) {
     return static_cast<long>(lastTickUntilGone(static_cast<std::uint64_t>(options.from), end));
 }
 
+namespace {
+
+// Seconds as short as they read: 2.5, not 2.500000.
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
+}  // namespace
+
 std::string lengthOfSound(RecordOptions& options, double seconds) {
     const double inVideo = seconds + options.audioOffset;
     const long frames = std::lround(inVideo * options.fps);
     if (options.fitSound) {
         if (frames < 2)
-            return "--fit audio: the sound lasts " + std::to_string(inVideo) + " s in the video, less than two frames";
+            return "--fit audio: the sound lasts " + secondsText(inVideo) + " in the video, less than two frames";
         options.frames = frames;
     } else if (!options.lengthGiven) {
         if (frames < 1)
-            return "--audio-offset puts the sound before the first frame: it lasts " + std::to_string(seconds) + " s";
+            return "--audio-offset " + secondsText(options.audioOffset) + " puts the sound before the first frame: it lasts " +
+                   secondsText(seconds);
         options.frames = frames;
         options.to = frameTick(options, frames - 1);
     }

@@ -265,7 +265,9 @@ TEST(SoundLength, SetsTheFramesWhereNothingElseDoes) {
     ASSERT_EQ(lengthOfSound(cut, 3.0), "");
     EXPECT_EQ(framesUpTo(cut), 120);
     RecordOptions gone = parseRecordOptions({"--audio", "a.wav", "--audio-offset=-4"}).options;
-    EXPECT_NE(lengthOfSound(gone, 3.0).find("--audio-offset puts the sound before the first frame"), std::string::npos);
+    EXPECT_EQ(lengthOfSound(gone, 3.0), "--audio-offset -4 s puts the sound before the first frame: it lasts 3 s");
+    RecordOptions blink = parseRecordOptions({"--audio", "a.wav", "--fit", "audio"}).options;
+    EXPECT_EQ(lengthOfSound(blink, 0.02), "--fit audio: the sound lasts 0.02 s in the video, less than two frames");
     RecordOptions fit = parseRecordOptions({"--audio", "a.wav", "--fit", "audio"}).options;
     ASSERT_EQ(lengthOfSound(fit, 2.5), "");
     EXPECT_EQ(framesUpTo(fit), 150);
