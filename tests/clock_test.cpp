@@ -178,6 +178,24 @@ const ColourCase kColours[] = {
     {-262144.0f, 199, static_cast<float>(-262144.0 / 10.0 + 300.0 + 1990.0)},
 };
 
+// Between two ticks the plane lies that part of the way to the next
+// tick's place, the timer as it was; the tick that restarts is shown whole.
+TEST(Clock, BetweenTwoTicks) {
+    const CrawlState at = crawlStateAfter(1000);
+    const CrawlState next = crawlStateAfter(1001);
+    EXPECT_EQ(crawlStateToward(at, 0.0).position, at.position);
+    const CrawlState half = crawlStateToward(at, 0.5);
+    EXPECT_FLOAT_EQ(half.position, (at.position + next.position) / 2.0f);
+    EXPECT_LT(half.position, at.position);
+    EXPECT_GT(half.position, next.position);
+    EXPECT_EQ(half.restartTimer, at.restartTimer);
+    EXPECT_GT(crawlStateToward(at, 0.999).position, next.position);
+    // The state before the tick that restarts: the next starts again near the camera.
+    const CrawlState last = crawlStateAfter(kCycleTicks);
+    ASSERT_GT(crawlStateAfter(kCycleTicks + 1).position, last.position);
+    EXPECT_EQ(crawlStateToward(last, 0.5).position, last.position);
+}
+
 TEST(Colour, ValuesAtTheFadeThresholds) {
     for (const ColourCase& c : kColours)
         EXPECT_EQ(rowColour(c.position, c.row), c.colour) << "position " << c.position << " row " << c.row;

@@ -256,4 +256,78 @@ TEST(LastTickUntilGone, IsTheEndOfTheCycleOrTheFirstTickItself) {
     EXPECT_EQ(lastTickUntilGone(999, 0), 999u);
 }
 
+// ---------------------------------------------------------------- the read end
+
+// The read end is the first tick at which the last lettered row's capitals
+// stand at most 1/50 of the frame high: a tick earlier they stood higher.
+std::uint64_t readEndOf(const std::vector<std::string>& rows) { return crawlReadEndTick(*tableOf(rows)); }
+
+struct ReadEndCase {
+    const char* name;
+    std::vector<std::string> text;
+    int lastRow;  // the last row that draws strokes; -1: none
+};
+void PrintTo(const ReadEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadEnds : public testing::TestWithParam<ReadEndCase> {};
+
+TEST_P(ReadEnds, AtTheLastLetteredRowsCapitalsOneFiftiethHigh) {
+    const ReadEndCase& c = GetParam();
+    const std::uint64_t end = readEndOf(c.text);
+    if (c.lastRow < 0) {
+        EXPECT_EQ(end, 0u);
+        return;
+    }
+    // The same as for the last lettered row alone, whatever comes before or after it.
+    EXPECT_EQ(end, readEndOf(rowAt(c.lastRow, "H")));
+    const float at = crawlStateAfter(end).position;
+    const float before = crawlStateAfter(end - 1).position;
+    EXPECT_LE(capitalsHeight(c.lastRow, at), kReadableCapitals);
+    // A tick earlier it stood higher (the rows from 13 on: below, RowsThatComeUpSmall).
+    if (c.lastRow < 13) {
+        EXPECT_GT(capitalsHeight(c.lastRow, at), 0.999 * kReadableCapitals);
+        EXPECT_GT(capitalsHeight(c.lastRow, before), kReadableCapitals);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CrawlReadEndTick, ReadEnds,
+    testing::Values(
+        ReadEndCase{"EmptyFile", {""}, -1},
+        ReadEndCase{"SpacesAndBytesWithoutGlyphs", {"   ", "\x80\x01", " \xe9 "}, -1},
+        ReadEndCase{"OneWord", {"Hello"}, 0},
+        ReadEndCase{"SpacesAfterTheLastRow", [] { auto r = rowsOf(3, "x"); r.resize(40, "  "); return r; }(), 2},
+        ReadEndCase{"AnAccentFarDownHoldsNothingBack", helloAndAnAccent(), 0},
+        ReadEndCase{"TwelveRows", rowsOf(12, "Row after row"), 11},
+        ReadEndCase{"ThirtyRows", rowsOf(30, "Row after row"), 29},
+        ReadEndCase{"Rows137", rowsOf(137, "Row after row"), 136}),
+    [](const testing::TestParamInfo<ReadEndCase>& info) { return std::string(info.param.name); });
+
+// Figures: row 0 shrinks to 1/50 some 19,300 ticks after it comes up (tick
+// 834); each later row comes up further away and so smaller, and from row
+// 13 on it is no more than 1/50 high when it does: the read end is then the
+// tick its baseline comes up over the bottom edge.
+TEST(CrawlReadEndTick, RowsThatComeUpSmall) {
+    EXPECT_EQ(readEndOf({"H"}), 20137u);
+    EXPECT_GT(capitalsHeight(0, crawlStateAfter(834).position), 2.8 * kReadableCapitals);
+    EXPECT_EQ(readEndOf(rowAt(10, "H")), 21693u);
+    for (const int row : {13, 30, 100}) {
+        const std::uint64_t end = readEndOf(rowAt(row, "H"));
+        EXPECT_LT(capitalsHeight(row, crawlStateAfter(end).position), kReadableCapitals) << row;
+        // Where its baseline comes up: at about -(22.5 + 24.5 row).
+        const double up = -(22.5 + 24.5 * row);
+        EXPECT_NEAR(crawlStateAfter(end).position, up, -0.005 * up) << row;
+    }
+    // Later rows end later, before their text has gone; those that never
+    // come up end once their baseline is past the far plane.
+    std::uint64_t before = 0;
+    for (const int row : {0, 5, 13, 60, 136, 137, 199}) {
+        const std::uint64_t end = readEndOf(rowAt(row, "H"));
+        EXPECT_GT(end, before) << row;
+        if (row <= 136) {
+            EXPECT_LT(end, crawlEndTick(*tableOf(rowAt(row, "H")), 720, kLineWidth)) << row;
+        }
+        before = end;
+    }
+}
+
 }  // namespace

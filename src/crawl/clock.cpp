@@ -24,6 +24,18 @@ CrawlState crawlStateAfter(std::uint64_t ticks) {
     return state;
 }
 
+CrawlState crawlStateToward(const CrawlState& state, double part) {
+    CrawlState shown = state;
+    if (part <= 0.0) return shown;
+    CrawlState next = state;
+    advanceCrawl(next);
+    if (next.position <= state.position) {
+        const double step = static_cast<double>(next.position) - static_cast<double>(state.position);
+        shown.position = static_cast<float>(static_cast<double>(state.position) + step * part);
+    }
+    return shown;
+}
+
 float rowColour(float position, int row) {
     return static_cast<float>(static_cast<double>(position) / 10.0 + 300.0 + static_cast<double>(10 * row));
 }

@@ -46,6 +46,14 @@ std::uint64_t tickInCycle(std::uint64_t ticks);
 // brought into the first cycle, so at most kCycleTicks ticks are run.
 CrawlState crawlStateAfter(std::uint64_t ticks);
 
+// The crawl `part` of the way from `state` to the next tick, part in
+// [0, 1): the plane that part of the way to the next tick's position (the
+// row colours follow the position, so they are in between too), the timer
+// as it is. The tick that restarts the crawl is not shown in between: at
+// it, and at part 0, `state` itself. How a frame between two ticks shows
+// the crawl, on the page and in the recorder alike.
+CrawlState crawlStateToward(const CrawlState& state, double part);
+
 // The colour value of row `row` at `position`: red and green of its letters
 // before GL clamps them to [0, 1]. Full yellow while position >=
 // -10*(299 + 10*row), black once position <= -100*(30 + row).

@@ -1,5 +1,7 @@
 #include "crawl/glyphs.h"
 
+#include <algorithm>
+
 #include "captions/captions.h"
 #include "freeglut/fg_internal.h"
 
@@ -25,4 +27,13 @@ bool rowDrawsStrokes(const unsigned char* row) {
     for (int j = 0; j < kMaxCaptionChars && row[j] != 0; ++j)
         if (byteDrawsStrokes(row[j])) return true;
     return false;
+}
+
+double capitalHeight() {
+    const SFG_StrokeChar& glyph = *fgStrokeRoman.Characters[static_cast<int>('H')];
+    double top = 0.0;
+    for (int i = 0; i < glyph.Number; ++i)
+        for (int j = 0; j < glyph.Strips[i].Number; ++j)
+            top = std::max(top, static_cast<double>(glyph.Strips[i].Vertices[j].Y));
+    return top;
 }

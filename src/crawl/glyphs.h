@@ -15,3 +15,7 @@ bool byteDrawsStrokes(unsigned char byte);
 // Whether any byte of the zero-terminated row (at most kMaxCaptionChars
 // bytes) draws strokes.
 bool rowDrawsStrokes(const unsigned char* row);
+
+// How high the font's capitals stand above the baseline, font units: the
+// top of its 'H' (100 in the Roman stroke font).
+double capitalHeight();

@@ -57,6 +57,7 @@ void keepNonNegative(Linear value, double& low, double& high) {
 // on the screen and the depth of a point at such a height.
 struct RowGeometry {
     double low, high;  // the glyphs' lowest and highest Y
+    double baseline;   // the row's baseline's Y
     Linear height;     // along the camera's up axis, from the eye
     Linear depth;      // along its line of sight, from the eye
 };
@@ -69,7 +70,7 @@ RowGeometry rowGeometry(int row, float position) {
     const Axes axes = cameraAxes();
     const double scale = static_cast<double>(kFontScale);
     const double baseline = -static_cast<double>(kRowPitch) * row;
-    return {scale * (baseline + kGlyphBottom), scale * (baseline + kGlyphTop),
+    return {scale * (baseline + kGlyphBottom), scale * (baseline + kGlyphTop), scale * baseline,
             plus(times(axes.upY, worldY), times(axes.upZ, worldZ)),
             plus(times(axes.forwardY, worldY), times(axes.forwardZ, worldZ))};
 }
@@ -134,6 +135,53 @@ std::uint64_t crawlEndTick(const CaptionTable& table, int height, double lineWid
             if (!rowGone(rows[k], state.position)) break;
         }
     }
+}
+
+namespace {
+
+// Row `row`'s capitals at `position` on the plane's centre line: where the
+// baseline and the capitals' top stand on the screen, in halves of the
+// frame's height from its centre (-1 the bottom edge, 1 the top); false
+// while either point is not before the near plane.
+struct Capitals {
+    double base, top;
+    double baseDepth;  // the baseline's depth, along the line of sight
+};
+
+bool capitalsOnScreen(int row, float position, Capitals& shown) {
+    const RowGeometry g = rowGeometry(row, position);
+    const double top = g.baseline + static_cast<double>(kFontScale) * capitalHeight();
+    const double baseDepth = at(g.depth, g.baseline);
+    const double topDepth = at(g.depth, top);
+    if (baseDepth <= kNearPlane || topDepth <= kNearPlane) return false;
+    const double focal = 1.0 / std::tan(kFieldOfView / 2.0 * kPi / 180.0);
+    shown = {focal * at(g.height, g.baseline) / baseDepth, focal * at(g.height, top) / topDepth, baseDepth};
+    return true;
+}
+
+}  // namespace
+
+double capitalsHeight(int row, float position) {
+    Capitals shown{};
+    return capitalsOnScreen(row, position, shown) ? (shown.top - shown.base) / 2.0 : 0.0;
+}
+
+std::uint64_t crawlReadEndTick(const CaptionTable& table) {
+    int last = -1;
+    for (int row = 0; row < table.lineCount; ++row)
+        if (rowDrawsStrokes(table.lines[row])) last = row;
+    if (last < 0) return 0;
+    // The plane only recedes within a cycle: once the row is before the
+    // camera its capitals only shrink, and its baseline only climbs.
+    CrawlState state = crawlStateAfter(0);
+    for (std::uint64_t tick = 0; tick < kCycleTicks; ++tick, advanceCrawl(state)) {
+        Capitals shown{};
+        if (!capitalsOnScreen(last, state.position, shown)) continue;
+        // Rows from 137 on reach the far plane before they come up.
+        const bool up = shown.base >= -1.0 || shown.baseDepth >= kFarPlane;
+        if (up && (shown.top - shown.base) / 2.0 <= kReadableCapitals) return tick;
+    }
+    return kCycleTicks;
 }
 
 std::uint64_t lastTickUntilGone(std::uint64_t from, std::uint64_t endTick) {

@@ -44,6 +44,30 @@ RowSpan rowsThatMayLight(int rowCount, float position, double reach = kAnyFrameR
 // length, the page's seek bar and its videos' default end.
 std::uint64_t crawlEndTick(const CaptionTable& table, int height, double lineWidth);
 
+// How high row `row`'s capitals stand in the frame at `position`, as a
+// fraction of the frame's height: the letters' own geometry, from the
+// baseline to the top of the capitals on the plane's centre line, without
+// the strokes' width, so the same at every frame size. 0 while the row is
+// not wholly before the near plane (behind the camera, say).
+double capitalsHeight(int row, float position);
+
+// A row is read while its capitals stand at least this share of the frame's
+// height: 8 pixels in the desktop's 400-pixel window.
+constexpr double kReadableCapitals = 1.0 / 50.0;
+
+// The read end: the first tick, counted from the start as crawlStateAfter
+// counts them, at which the last row of `table` that draws strokes has
+// shrunk to capitals of kReadableCapitals of the frame's height or less,
+// and not before its baseline has come up over the bottom edge: the rows
+// far down a text come up smaller than that already (from row 13 on), and
+// the read end then is where the last of them has come into view (or,
+// from row 137 on, reached the far plane, as it never comes up). From
+// the letters' geometry alone, so the same tick for every frame size and
+// stroke width; 0 for a table with no row that draws strokes. Sits beside
+// crawlEndTick, from the same view: the text can still light pixels after
+// it, too small to read.
+std::uint64_t crawlReadEndTick(const CaptionTable& table);
+
 // The last tick a run of frames from tick `from` shows when it goes on
 // until the text has gone, given the table's `endTick`: the end of the
 // cycle `from` lies in, or `from` itself once the text has gone there.

@@ -1,6 +1,9 @@
 // The recorder's video file, encoded with FFmpeg's libraries.
 #include "record/encoder.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 extern "C" {
@@ -46,6 +49,23 @@ const Codec& codecFor(VideoFormat format, bool alpha) {
         if (f.format == format) return alpha ? f.alpha : f.opaque;
     throw EncodeError("no codec for this format");
 }
+
+// What each format's sound is written with, opaque and with alpha.
+struct FormatSound {
+    VideoFormat format;
+    const char* opaque;
+    const char* alpha;
+};
+const FormatSound kSounds[] = {
+    {VideoFormat::mp4,         "aac",     nullptr},
+    {VideoFormat::mov,         "aac",     "pcm_s16le"},  // ProRes 4444 goes with PCM
+    {VideoFormat::mkv,         "aac",     "aac"},
+    {VideoFormat::webm,        "libopus", "libopus"},
+    {VideoFormat::pngSequence, nullptr,   nullptr},
+};
+
+constexpr long kSoundBitRate = 192000;  // AAC and Opus, bits a second
+constexpr int kPcmFrame = 1024;         // samples a packet of PCM
 
 // The encoder's settings, by its name.
 void settingsFor(const std::string& encoder, AVDictionary** settings) {
@@ -95,6 +115,140 @@ bool isVideoColour(AVPixelFormat pixels) { return pixels != AV_PIX_FMT_RGB24 && 
 
 const char* encoderName(VideoFormat format, bool transparent) { return codecFor(format, transparent).encoder; }
 
+const char* soundEncoderName(VideoFormat format, bool transparent) {
+    for (const FormatSound& f : kSounds)
+        if (f.format == format) return transparent ? f.alpha : f.opaque;
+    return nullptr;
+}
+
+bool copiesSound(const SoundPlan& sound, VideoFormat format, bool transparent) {
+    const char* name = soundEncoderName(format, transparent);
+    const AVCodec* encoder = name != nullptr ? avcodec_find_encoder_by_name(name) : nullptr;
+    if (encoder == nullptr || sound.file.codec != avcodec_get_name(encoder->id)) return false;
+    return sound.offset == 0.0 && (!soundOutlastsVideo(sound) || sound.fade == 0.0);
+}
+
+bool soundOutlastsVideo(const SoundPlan& sound) {
+    return sound.offset + sound.file.seconds > sound.videoSeconds + kCutUnheard;
+}
+
+std::string soundWrittenAs(const SoundPlan& sound, VideoFormat format, bool transparent) {
+    const std::string name = soundEncoderName(format, transparent);
+    const std::string codec = name == "aac" ? "AAC" : name == "libopus" ? "Opus" : "PCM";
+    return copiesSound(sound, format, transparent) ? "copied, " + codec : codec;
+}
+
+// The sound's side of the file: its stream, and what feeds it, samples
+// to encode or the file's packets to copy. Fed as the frames are, up to
+// the time they have reached, so that the two interleave in the file.
+struct SoundOut {
+    AVFormatContext* file = nullptr;  // the video's
+    AVStream* stream = nullptr;
+    AVCodecContext* codec = nullptr;  // none when copying
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int channels = 0;
+    int frameSize = 0;                // samples a frame the encoder takes
+    bool smallLast = false;           // the encoder takes a shorter last frame
+    std::unique_ptr<SoundSamples> samples;
+    std::unique_ptr<SoundPackets> packets;
+    AVRational from = {1, 1};         // the copied packets' time base
+    bool pending = false;             // `packet` holds the next packet to copy
+    long silence = 0;                 // samples of silence before the sound starts
+    long total = 0;                   // samples to write, at most
+    long written = 0;
+    long videoSamples = 0;            // the video's length in samples
+    long fadeSamples = 0;             // 0: no fade
+    std::vector<float> buffer;
+
+    ~SoundOut() {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+    }
+
+    void write(AVPacket* p, AVRational timeBase) {
+        av_packet_rescale_ts(p, timeBase, stream->time_base);
+        p->stream_index = stream->index;
+        check(av_interleaved_write_frame(file, p), "cannot write the video");
+    }
+
+    // Every packet the encoder gives back for `f` (nullptr: the end).
+    void encode(AVFrame* f) {
+        check(avcodec_send_frame(codec, f), "cannot encode the sound");
+        for (;;) {
+            const int got = avcodec_receive_packet(codec, packet);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
+            check(got, "cannot encode the sound");
+            write(packet, codec->time_base);
+        }
+    }
+
+    // One frame of up to frameSize samples from `written` on; false once
+    // there are none left.
+    bool encodeFrame() {
+        const long n = std::min<long>(frameSize, total - written);
+        if (n <= 0) return false;
+        buffer.assign(static_cast<std::size_t>(frameSize) * channels, 0.0f);
+        const long quiet = std::clamp(silence - written, 0L, n);
+        long got = quiet;
+        if (n > quiet) got += samples->read(buffer.data() + quiet * channels, n - quiet);
+        if (got < n) total = written + got;  // the sound ended a little early
+        if (got <= 0) return false;
+        if (fadeSamples > 0)
+            for (long j = 0; j < got; ++j) {
+                const double gain = std::clamp(static_cast<double>(videoSamples - written - j) / fadeSamples, 0.0, 1.0);
+                for (int c = 0; c < channels; ++c) buffer[static_cast<std::size_t>(j * channels + c)] *= static_cast<float>(gain);
+            }
+        check(av_frame_make_writable(frame), "out of memory");
+        frame->nb_samples = smallLast ? static_cast<int>(got) : frameSize;
+        const std::size_t count = static_cast<std::size_t>(frame->nb_samples);
+        if (codec->sample_fmt == AV_SAMPLE_FMT_FLTP) {
+            for (int c = 0; c < channels; ++c) {
+                float* plane = reinterpret_cast<float*>(frame->extended_data[c]);
+                for (std::size_t j = 0; j < count; ++j) plane[j] = buffer[j * channels + c];
+            }
+        } else if (codec->sample_fmt == AV_SAMPLE_FMT_FLT) {
+            std::memcpy(frame->data[0], buffer.data(), count * channels * sizeof(float));
+        } else {
+            int16_t* out = reinterpret_cast<int16_t*>(frame->data[0]);
+            for (std::size_t k = 0; k < count * channels; ++k)
+                out[k] = static_cast<int16_t>(std::lround(std::clamp(buffer[k], -1.0f, 1.0f) * 32767.0f));
+        }
+        frame->pts = written;
+        written += got;
+        encode(frame);
+        return true;
+    }
+
+    // The copied packet's start, seconds.
+    double startOf(const AVPacket* p) const {
+        const int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+        return t == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(t) * av_q2d(from);
+    }
+
+    // The sound up to `seconds` of the video; to its end with `last`.
+    void feed(double seconds, bool last) {
+        const double videoSeconds = static_cast<double>(videoSamples) / kSoundRate;
+        if (packets) {
+            while (pending && (last || startOf(packet) < seconds)) {
+                if (startOf(packet) >= videoSeconds) {  // past the video's end: cut
+                    av_packet_unref(packet);
+                    pending = false;
+                    break;
+                }
+                write(packet, from);
+                pending = packets->next(packet);
+            }
+            return;
+        }
+        const long upTo = last ? total : std::min(total, std::lround(seconds * kSoundRate));
+        while (written + (last ? 0 : frameSize) <= upTo && written < total)
+            if (!encodeFrame()) break;
+        if (last) encode(nullptr);
+    }
+};
+
 struct VideoEncoder::Parts {
     std::string what;  // "the video", or "the pictures" of a sequence, for messages
     const AVCodec* encoder = nullptr;
@@ -107,7 +261,9 @@ struct VideoEncoder::Parts {
     bool transparent = false;
     std::vector<uint8_t> overlay;  // the frame as RGBA, with --transparent
     long frames = 0;
+    int fps = 0;
     bool finished = false;
+    std::unique_ptr<SoundOut> sound;  // none without --audio
 
     ~Parts() {
         sws_freeContext(convert);
@@ -201,6 +357,75 @@ void allocatePicture(VideoEncoder::Parts& p, const Codec& chosen) {
     }
 }
 
+// The sound's stream: its packets copied, or an encoder for its samples.
+void addSound(VideoEncoder::Parts& p, const SoundPlan& plan, VideoFormat format, bool transparent) {
+    auto out = std::make_unique<SoundOut>();
+    SoundOut& o = *out;
+    o.file = p.file;
+    o.packet = av_packet_alloc();
+    o.stream = avformat_new_stream(p.file, nullptr);
+    if (o.packet == nullptr || o.stream == nullptr) throw EncodeError("out of memory");
+    o.videoSamples = std::lround(plan.videoSeconds * kSoundRate);
+    try {
+        if (copiesSound(plan, format, transparent)) {
+            o.packets = std::make_unique<SoundPackets>(plan.file.path);
+            check(avcodec_parameters_copy(o.stream->codecpar, o.packets->parameters()), "cannot set up the sound");
+            o.stream->codecpar->codec_tag = 0;
+            o.from = AVRational{o.packets->timeBaseNum(), o.packets->timeBaseDen()};
+            o.stream->time_base = o.from;
+            o.pending = o.packets->next(o.packet);
+            p.sound = std::move(out);
+            return;
+        }
+        o.channels = plan.file.channels;
+        o.samples = std::make_unique<SoundSamples>(plan.file.path, o.channels);
+    } catch (const std::runtime_error& e) {
+        throw EncodeError(e.what());
+    }
+    const char* name = soundEncoderName(format, transparent);
+    const AVCodec* encoder = avcodec_find_encoder_by_name(name);
+    if (encoder == nullptr) throw EncodeError(std::string("this libavcodec has no ") + name + " encoder");
+    o.codec = avcodec_alloc_context3(encoder);
+    o.frame = av_frame_alloc();
+    if (o.codec == nullptr || o.frame == nullptr) throw EncodeError("out of memory");
+    AVCodecContext* c = o.codec;
+    c->sample_rate = kSoundRate;
+    av_channel_layout_default(&c->ch_layout, o.channels);
+    c->sample_fmt = std::string(name) == "aac" ? AV_SAMPLE_FMT_FLTP
+                    : std::string(name) == "libopus" ? AV_SAMPLE_FMT_FLT
+                                                     : AV_SAMPLE_FMT_S16;
+    c->bit_rate = kSoundBitRate;
+    c->time_base = AVRational{1, kSoundRate};
+    c->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (p.file->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    check(avcodec_open2(c, encoder, nullptr), std::string("cannot start the ") + name + " encoder");
+    check(avcodec_parameters_from_context(o.stream->codecpar, c), "cannot set up the sound");
+    o.stream->time_base = c->time_base;
+    o.frameSize = c->frame_size > 0 ? c->frame_size : kPcmFrame;
+    o.smallLast = c->frame_size == 0 || (encoder->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME |
+                                                                   AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
+    o.frame->format = c->sample_fmt;
+    o.frame->sample_rate = c->sample_rate;
+    o.frame->nb_samples = o.frameSize;
+    check(av_channel_layout_copy(&o.frame->ch_layout, &c->ch_layout), "out of memory");
+    check(av_frame_get_buffer(o.frame, 0), "out of memory");
+    // Where it starts: after silence, or with its beginning cut off.
+    const long shift = std::lround(plan.offset * kSoundRate);
+    o.silence = std::max(0L, shift);
+    if (shift < 0) {
+        std::vector<float> skipped(static_cast<std::size_t>(4096) * o.channels);
+        for (long left = -shift; left > 0;) {
+            const long got = o.samples->read(skipped.data(), std::min(left, 4096L));
+            if (got <= 0) break;
+            left -= got;
+        }
+    }
+    const long soundSamples = std::lround((plan.offset + plan.file.seconds) * kSoundRate);
+    o.total = std::min(o.videoSamples, soundSamples);
+    if (soundOutlastsVideo(plan)) o.fadeSamples = std::lround(plan.fade * kSoundRate);
+    p.sound = std::move(out);
+}
+
 // The file opened and its header written.
 void openFile(VideoEncoder::Parts& p, VideoFormat format, const std::string& path) {
     // An image sequence opens a file of its own for each picture.
@@ -217,7 +442,7 @@ void openFile(VideoEncoder::Parts& p, VideoFormat format, const std::string& pat
 }  // namespace
 
 VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, bool transparent, int width, int height,
-                           int fps)
+                           int fps, const SoundPlan* sound)
     : parts_(new Parts) {
     av_log_set_level(AV_LOG_ERROR);  // the libraries' chatter is not the user's business
     Parts& p = *parts_;
@@ -227,6 +452,8 @@ VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, bool tra
     p.what = format == VideoFormat::pngSequence ? "the pictures" : "the video";
     addStream(p, chosen, path, width, height, fps);
     openCodec(p, chosen);
+    p.fps = fps;
+    if (sound != nullptr) addSound(p, *sound, format, transparent);
     allocatePicture(p, chosen);
     openFile(p, format, path);
 }
@@ -242,12 +469,14 @@ void VideoEncoder::addFrame(const RgbFrame& frame) {
     sws_scale(p.convert, rows, strides, 0, frame.height, p.picture->data, p.picture->linesize);
     p.picture->pts = p.frames++;
     p.encode(p.picture);
+    if (p.sound) p.sound->feed(static_cast<double>(p.frames) / p.fps, false);
 }
 
 void VideoEncoder::finish() {
     Parts& p = *parts_;
     if (p.finished) return;
     p.finished = true;
+    if (p.sound) p.sound->feed(static_cast<double>(p.frames) / p.fps, true);
     p.encode(nullptr);
     check(av_write_trailer(p.file), "cannot complete " + p.what);
     if (!(p.file->oformat->flags & AVFMT_NOFILE)) check(avio_closep(&p.file->pb), "cannot write " + p.what);

@@ -25,6 +25,7 @@
 #include "record/pipeline.h"
 #include "record/progress.h"
 #include "record/schedule.h"
+#include "record/sound.h"
 
 namespace {
 
@@ -36,6 +37,14 @@ using Clock = std::chrono::steady_clock;
 
 bool terminal = false;  // stderr is a terminal: the progress bar shows there
 CaptionTable table;     // the caption file, as the program reads it
+SoundPlan sound;        // the sound put in the video, with --audio
+
+// "  with the sound of FILE (AAC)": what the progress line and the summary
+// say of the sound; "" without one.
+std::string soundNote(const RecordOptions& o) {
+    if (o.audio.empty()) return "";
+    return " with the sound of " + o.audio + " (" + soundWrittenAs(sound, o.format, o.transparent) + ")";
+}
 
 // Every failure, before the output is begun or after, leaves nothing.
 [[noreturn]] void quit(int status, const std::string& message) {
@@ -55,6 +64,14 @@ std::string whyUnreadable(const std::string& name, int openError) {
     struct stat info;
     if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
     return std::strerror(openError != 0 ? openError : EIO);
+}
+
+// "720 ticks a second (12 a frame)": the pace, as short as it reads.
+std::string paceText(const RecordOptions& o) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.6g ticks a second (%.6g a frame)", ticksASecond(o),
+                  static_cast<double>(o.ticksPerFrame) / static_cast<double>(o.paceFrames));
+    return text;
 }
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -102,7 +119,23 @@ RecordOptions setUp(int argc, char** argv, Output& out) {
         quit(kBadInput, "cannot open the caption file '" + o.captions + "': " + whyUnreadable(o.captions, errno));
     // Recorded as it is, as the program shows it, with the same warning.
     warnIfUtf16("tolvaren-record", o.captions.c_str(), table);
+    // The sound checked whole, and the lengths it or the text set, before anything is written.
+    if (!o.audio.empty()) {
+        std::string why;
+        if (!checkSoundFile(o.audio, sound.file, why)) quit(kBadInput, why);
+        why = lengthOfSound(o, sound.file.seconds);
+        if (!why.empty()) quit(kBadInput, why);
+    }
+    if (o.fit > 0.0 || o.fitSound) {
+        const std::string why = fitToReadEnd(o, table);
+        if (!why.empty()) quit(kBadInput, why);
+    }
     if (o.to < 0) o.to = untilGoneTick(o, table);
+    if (!o.audio.empty()) {
+        sound.offset = o.audioOffset;
+        sound.fade = o.audioFade;
+        sound.videoSeconds = static_cast<double>(framesUpTo(o)) / o.fps;
+    }
     out = outputOf(o);
     std::string error;
     if (!outputMayBeWritten(out.name, out.kind, o.overwrite, out.replaceable, error)) quit(kBadInput, error);
@@ -119,22 +152,24 @@ RecordOptions setUp(int argc, char** argv, Output& out) {
 // Draws and encodes every frame; returns how many. Throws whatever fails.
 long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_point start) {
     const long total = framesUpTo(o);
-    VideoEncoder encoder(path, o.format, o.transparent, o.width, o.height, o.fps);
+    VideoEncoder encoder(path, o.format, o.transparent, o.width, o.height, o.fps, o.audio.empty() ? nullptr : &sound);
     EncodingPipeline encoding(encoder);
     ProgressLine progress;
     double lastShown = -kProgressPeriod;
     // The first frame's tick reached at once, however far; then frame to frame.
     long tick = o.from;
     CrawlState crawl = crawlStateAfter(static_cast<std::uint64_t>(tick));
+    const std::string note = soundNote(o);
     for (long k = 0; k < total; ++k) {
         for (const long target = frameTick(o, k); tick < target; ++tick) advanceCrawl(crawl);
-        encoding.add(captureCrawlFrame(table, crawl, o.width, o.height,
+        // Between two ticks, the plane part of the way to the next one's place.
+        encoding.add(captureCrawlFrame(table, crawlStateToward(crawl, frameTickPart(o, k)), o.width, o.height,
                                        Strokes{static_cast<float>(strokeWidthOf(o)), o.supersample},
                                        CaptureRows::mayLight));
         const bool last = k + 1 == total;
         if (terminal && (since(start) - lastShown >= kProgressPeriod || last)) {
             lastShown = since(start);
-            std::fputs(progress.update(progressLine(k + 1, total, lastShown)).c_str(), stderr);
+            std::fputs(progress.update(progressLine(k + 1, total, lastShown) + " " + note).c_str(), stderr);
         }
     }
     encoding.finish();
@@ -164,9 +199,11 @@ int main(int argc, char** argv) {
     if (!commitPendingOutput(out.name, o.overwrite, out.replaceable, error)) quit(kFailed, error);
 
     const double seconds = since(start);
-    std::fprintf(stderr, "tolvaren-record: wrote %s: %ld frame%s of %dx%d at %d fps (%.2f s), ticks %ld to %ld, in %s (%.1f fps)\n",
+    std::fprintf(stderr,
+                 "tolvaren-record: wrote %s: %ld frame%s of %dx%d at %d fps (%.2f s), ticks %ld to %ld at %s%s, "
+                 "in %s (%.1f fps)\n",
                  o.out.c_str(), frames, frames == 1 ? "" : "s", o.width, o.height, o.fps,
-                 static_cast<double>(frames) / o.fps, o.from, frameTick(o, frames - 1), clockText(seconds).c_str(),
-                 static_cast<double>(frames) / seconds);
+                 static_cast<double>(frames) / o.fps, o.from, frameTick(o, frames - 1), paceText(o).c_str(),
+                 soundNote(o).c_str(), clockText(seconds).c_str(), static_cast<double>(frames) / seconds);
     return 0;
 }

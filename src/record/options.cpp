@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 
 namespace {
 
@@ -127,6 +128,48 @@ std::string setDuration(RecordOptions& o, const std::string& name, const std::st
     return "";
 }
 
+std::string setRate(RecordOptions& o, const std::string& name, const std::string& value) {
+    return setNumber<long, 1, kMaxRate>(o.rate, name, value);
+}
+
+std::string setFit(RecordOptions& o, const std::string& name, const std::string& value) {
+    if (value == "audio") {
+        o.fitSound = true;
+        return "";
+    }
+    double seconds = 0.0;
+    if (!parseSeconds(value, seconds) || seconds <= 0.0 || seconds > kMaxDuration)
+        return name + " must be seconds above 0 and up to " + std::to_string(static_cast<long>(kMaxDuration)) +
+               " (e.g. 30 or 12.5), or audio, not '" + value + "'";
+    o.fit = seconds;
+    return "";
+}
+
+std::string setAudio(RecordOptions& o, const std::string& name, const std::string& value) {
+    if (value.empty()) return name + " needs a file name";
+    o.audio = value;
+    return "";
+}
+
+std::string setAudioOffset(RecordOptions& o, const std::string& name, const std::string& value) {
+    const bool negative = !value.empty() && value[0] == '-';
+    const std::string digits = !value.empty() && (value[0] == '-' || value[0] == '+') ? value.substr(1) : value;
+    double seconds = 0.0;
+    if (!parseSeconds(digits, seconds) || seconds > kMaxDuration)
+        return name + " must be seconds, up to " + std::to_string(static_cast<long>(kMaxDuration)) +
+               " either way (e.g. 1.5 or -2), not '" + value + "'";
+    o.audioOffset = negative ? -seconds : seconds;
+    return "";
+}
+
+std::string setAudioFade(RecordOptions& o, const std::string& name, const std::string& value) {
+    double seconds = 0.0;
+    if (!parseSeconds(value, seconds) || seconds > kMaxDuration)
+        return name + " must be seconds, 0 or more (0 cuts), not '" + value + "'";
+    o.audioFade = seconds;
+    return "";
+}
+
 // Flags: no value. --until-gone asks for the end that holds without --to
 // or --duration.
 std::string setUntilGone(RecordOptions& o, const std::string&, const std::string&) {
@@ -163,34 +206,54 @@ struct Option {
     const char* meaning;       // for --help; "\n" starts a line of its own
     const char* defaultValue;  // what the setter is given before parsing, shown in --help; nullptr: none
     InUsage usage;
-    int exclusive;             // options of the same number above 0 cannot both be given
+    int exclusive;             // the exclusive groups it is in, a bit each: of the options that share a
+                               // group, only one may be given; a group shows on the usage line at its
+                               // first option, with every option (of InUsage::group) whose lowest
+                               // group it is
     Setter set;
 };
 
-constexpr int kEnd = 1;  // the options that say where the video ends
+constexpr int kEnd = 1;   // the options that say where the video ends
+constexpr int kPace = 2;  // the options that say how fast the crawl goes
+constexpr int kGroups = 2;
 
 const Option kOptions[] = {
-    /* short  long                 value      meaning                                             default        usage           exclusive  setter */
-    {"",   "--captions",        "FILE",    "caption file to show",                             "captions.txt", InUsage::own,   0,    setCaptions},
+    /* short  long                 value      meaning                                             default        usage           exclusive     setter */
+    {"",   "--captions",        "FILE",    "caption file to show",                             "captions.txt", InUsage::own,   0,            setCaptions},
     {"-o", "--out",             "FILE",    "what to write: NAME.mp4, .mov, .mkv or .webm,\n"
-                                           "or DIR/NAME%06d.png: a folder of PNGs",            "crawl.mp4",    InUsage::own,   0,    setOut},
-    {"-s", "--size",            "WxH",     "frame size in pixels, even, 16x16 to 7680x4320",   "1280x720",     InUsage::own,   0,    setSize},
-    {"-r", "--fps",             "N",       "video frames a second, 1 to 240",                  "60",           InUsage::own,   0,    setFps},
-    {"",   "--ticks-per-frame", "N",       "crawl ticks between two frames, 1 to 1000000",     "12",           InUsage::own,   0,    setTicksPerFrame},
-    {"",   "--from",            "TICK",    "tick of the first frame",                          "0",            InUsage::own,   0,    setFrom},
-    {"",   "--to",              "TICK",    "last tick a frame may show",                       nullptr,        InUsage::group, kEnd, setTo},
-    {"",   "--duration",        "SECONDS", "that many seconds of video from --from, e.g. 2.5", nullptr,        InUsage::group, kEnd, setDuration},
-    {"",   "--until-gone",      nullptr,   "stop once every row is out of view [the default]", nullptr,        InUsage::group, kEnd, setUntilGone},
+                                           "or DIR/NAME%06d.png: a folder of PNGs",            "crawl.mp4",    InUsage::own,   0,            setOut},
+    {"-s", "--size",            "WxH",     "frame size in pixels, even, 16x16 to 7680x4320",   "1280x720",     InUsage::own,   0,            setSize},
+    {"-r", "--fps",             "N",       "video frames a second, 1 to 240",                  "60",           InUsage::own,   0,            setFps},
+    {"",   "--ticks-per-frame", "N",       "crawl ticks between two frames, 1 to 1000000",     "12",           InUsage::group, kPace,        setTicksPerFrame},
+    {"",   "--rate",            "TICKS",   "crawl ticks a second, the same pace given per\n"
+                                           "second: 720 is 12 a frame at 60 fps",              nullptr,        InUsage::group, kPace,        setRate},
+    {"",   "--from",            "TICK",    "tick of the first frame",                          "0",            InUsage::own,   0,            setFrom},
+    {"",   "--to",              "TICK",    "last tick a frame may show",                       nullptr,        InUsage::group, kEnd,         setTo},
+    {"",   "--duration",        "SECONDS", "that many seconds of video from --from, e.g. 2.5", nullptr,        InUsage::group, kEnd,         setDuration},
+    {"",   "--until-gone",      nullptr,   "stop once every row is out of view [the default,\n"
+                                           "without --audio]",                                 nullptr,        InUsage::group, kEnd,         setUntilGone},
+    {"",   "--fit",             "SECONDS", "SECONDS of video (or the sound's, with audio),\n"
+                                           "the pace chosen so that the text is read by the\n"
+                                           "last frame",                                       nullptr,        InUsage::own,   kEnd | kPace, setFit},
+    {"",   "--audio",           "FILE",    "a sound file to put in the video from frame 0\n"
+                                           "(WAV, FLAC, MP3, Ogg, M4A...); without a length,\n"
+                                           "the video lasts as long as the sound",             nullptr,        InUsage::own,   0,            setAudio},
+    {"",   "--audio-offset",    "SECONDS", "start the sound that much later (earlier: -)",      "0",            InUsage::own,   0,            setAudioOffset},
+    {"",   "--audio-fade",      "SECONDS", "fade a sound that goes on past the video's end\n"
+                                           "out over its last SECONDS; 0 cuts it",             "1",            InUsage::own,   0,            setAudioFade},
     {"",   "--supersample",     "N",       "draw N times as large with strokes N times as\n"
-                                           "wide and average down: smooth letters, 1 to 4",    "1",            InUsage::own,   0,    setSupersample},
+                                           "wide and average down: smooth letters, 1 to 4",    "1",            InUsage::own,   0,            setSupersample},
     {"",   "--line-width",      "PX",      "strokes PX pixels wide, 1 to 32 [the size's own:\n"
-                                           "3 at 1280x720, in proportion to the size]",        nullptr,        InUsage::own,   0,    setLineWidth},
+                                           "3 at 1280x720, in proportion to the size]",        nullptr,        InUsage::own,   0,            setLineWidth},
     {"",   "--transparent",     nullptr,   "background of alpha 0, letters of alpha c\n"
-                                           "(.webm, .mov, .mkv or .png only)",                 nullptr,        InUsage::own,   0,    setTransparent},
+                                           "(.webm, .mov, .mkv or .png only)",                 nullptr,        InUsage::own,   0,            setTransparent},
     {"-y", "--overwrite",       nullptr,   "replace OUT if it is a file (or a folder of\n"
-                                           "such a sequence); otherwise refuse",               nullptr,        InUsage::own,   0,    setOverwrite},
-    {"-h", "--help",            nullptr,   "print this and exit",                              nullptr,        InUsage::none,  0,    setHelp},
+                                           "such a sequence); otherwise refuse",               nullptr,        InUsage::own,   0,            setOverwrite},
+    {"-h", "--help",            nullptr,   "print this and exit",                              nullptr,        InUsage::none,  0,            setHelp},
 };
+
+// The lowest group of a set of groups: where its options show on the usage line.
+int lowestGroup(int groups) { return groups & -groups; }
 
 const Option* findOption(const std::string& name) {
     for (const Option& option : kOptions)
@@ -198,10 +261,10 @@ const Option* findOption(const std::string& name) {
     return nullptr;
 }
 
-// The first option of an exclusive group.
-const Option* findGroup(int exclusive) {
+// The first option shown in the usage line's group `group`.
+const Option* findGroup(int group) {
     for (const Option& option : kOptions)
-        if (option.exclusive == exclusive) return &option;
+        if (option.usage == InUsage::group && lowestGroup(option.exclusive) == group) return &option;
     return nullptr;
 }
 
@@ -233,23 +296,44 @@ std::string parseOne(const std::vector<std::string>& args, std::size_t& i, Recor
         if (i + 1 >= args.size()) return name + " needs a value";
         value = args[++i];
     }
-    if (option->exclusive > 0) {
-        std::string& given = exclusiveGiven[static_cast<std::size_t>(option->exclusive)];
+    for (int group = 0; group < kGroups; ++group) {
+        if ((option->exclusive & (1 << group)) == 0) continue;
+        std::string& given = exclusiveGiven[static_cast<std::size_t>(group)];
         if (!given.empty() && given != option->longName)
             return given + " and " + option->longName + " cannot both be given";
         given = option->longName;
     }
+    if (option->exclusive & kEnd) o.lengthGiven = true;
     return option->set(o, name, value);
 }
 
 // What the options say together, once all are read: "" when they agree.
 std::string checkTogether(RecordOptions& o) {
+    if (o.rate > 0) {
+        if (o.rate > kMaxTicksPerFrame * o.fps)
+            return "--rate " + std::to_string(o.rate) + " is more than " + std::to_string(kMaxTicksPerFrame) +
+                   " ticks a frame at " + std::to_string(o.fps) + " fps";
+        const long common = std::gcd(o.rate, static_cast<long>(o.fps));
+        o.ticksPerFrame = o.rate / common;
+        o.paceFrames = o.fps / common;
+    }
     if (o.duration > 0.0) {
         const long frames = std::lround(o.duration * o.fps);
         if (frames < 1)
             return "--duration " + shortNumber(o.duration) + " is less than one frame at " + std::to_string(o.fps) +
                    " fps";
-        o.to = o.from + (frames - 1) * o.ticksPerFrame;
+        o.frames = frames;
+        o.to = o.from + (frames - 1) * o.ticksPerFrame / o.paceFrames;
+    }
+    if (o.fit > 0.0) {
+        o.frames = std::lround(o.fit * o.fps);
+        if (o.frames < 2)
+            return "--fit " + shortNumber(o.fit) + " is less than two frames at " + std::to_string(o.fps) + " fps";
+    }
+    if (o.audio.empty()) {
+        if (o.fitSound) return "--fit audio needs a sound: give --audio FILE";
+    } else if (!formatHoldsSound(o.format)) {
+        return "--audio: " + o.out + " is a sequence of pictures, which holds no sound; write .mp4, .mov, .mkv or .webm";
     }
     if (o.to >= 0 && o.from > o.to)
         return "--from " + std::to_string(o.from) + " is after --to " + std::to_string(o.to);
@@ -274,9 +358,10 @@ std::string synopsisLine() {
         if (option.usage == InUsage::none) continue;
         std::string item = " [" + usageName(option);
         if (option.usage == InUsage::group) {
-            if (&option != findGroup(option.exclusive)) continue;  // shown with its group's first
+            const int group = lowestGroup(option.exclusive);
+            if (&option != findGroup(group)) continue;  // shown with its group's first
             for (const Option& other : kOptions)
-                if (&other != &option && other.exclusive == option.exclusive && other.usage == InUsage::group)
+                if (&other != &option && lowestGroup(other.exclusive) == group && other.usage == InUsage::group)
                     item += " | " + usageName(other);
         }
         item += "]";
@@ -325,7 +410,7 @@ bool parseSize(const std::string& text, int& width, int& height) {
 ParsedOptions parseRecordOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     parsed.options = defaults();
-    std::vector<std::string> exclusiveGiven(kEnd + 1);  // the one given of each group, by its long name
+    std::vector<std::string> exclusiveGiven(kGroups);  // the one given of each group, by its long name
     for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i)
         parsed.error = parseOne(args, i, parsed.options, exclusiveGiven);
     if (parsed.error.empty() && !parsed.options.help) parsed.error = checkTogether(parsed.options);

@@ -16,10 +16,19 @@ struct RecordOptions {
     int width = 0;                  // pixels, even [16..7680]
     int height = 0;                 // pixels, even [16..4320]
     int fps = 0;                    // video frames a second [1..240]
-    long ticksPerFrame = 0;         // crawl ticks between two frames [1..1000000]
+    long ticksPerFrame = 0;         // crawl ticks between two frames [1..1000000], every paceFrames frames
+    long paceFrames = 1;            // the pace: ticksPerFrame ticks every paceFrames frames (--rate, --fit)
+    long rate = 0;                  // --rate: ticks a second [1..]; 0: not given
     long from = 0;                  // tick of the first frame [0..]
     long to = -1;                   // tick no frame may pass; -1: until every row is gone
     double duration = 0.0;          // seconds of video from `from` (sets `to`); 0: not given
+    long frames = 0;                // frames of the video when seconds gave them; 0: every frame up to `to`
+    double fit = 0.0;               // --fit: seconds from `from` to the read end; 0: not given
+    bool fitSound = false;          // --fit audio: the seconds are the sound's
+    bool lengthGiven = false;       // --to, --duration, --until-gone or --fit given
+    std::string audio;              // --audio: the sound file; empty: none
+    double audioOffset = 0.0;       // seconds the sound starts after frame 0 (before it, when negative)
+    double audioFade = 0.0;         // seconds the sound fades out over where the video ends first; 0: cut
     int supersample = 1;            // each frame drawn N times as large and averaged down [1..4]
     int lineWidth = 0;              // stroke width in pixels [1..32]; 0: the frame size's own (crawl/stroke_width.h)
     bool transparent = false;       // background of alpha 0, letters of alpha c
@@ -38,6 +47,7 @@ constexpr int kMaxSupersample = 4;
 constexpr int kMinLineWidth = 1;
 constexpr int kMaxLineWidth = 32;
 constexpr double kMaxDuration = 86400.0;  // seconds: a day of video
+constexpr long kMaxRate = kMaxTicksPerFrame * kMaxFps;  // ticks a second
 
 // The outcome of parsing: the options, or what is wrong with the arguments.
 struct ParsedOptions {

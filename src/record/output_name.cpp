@@ -92,3 +92,5 @@ bool formatFor(const std::string& fileName, VideoFormat& format, std::string& er
 }
 
 bool formatHasAlpha(VideoFormat format) { return format != VideoFormat::mp4; }
+
+bool formatHoldsSound(VideoFormat format) { return format != VideoFormat::pngSequence; }

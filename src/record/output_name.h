@@ -22,6 +22,10 @@ bool formatFor(const std::string& fileName, VideoFormat& format, std::string& er
 // Whether the format can hold an alpha channel (--transparent).
 bool formatHasAlpha(VideoFormat format);
 
+// Whether the format can hold a sound (--audio): a video file can, a
+// sequence of pictures cannot.
+bool formatHoldsSound(VideoFormat format);
+
 // An image sequence's name, "DIR/NAME%06d.png": the folder it makes and the
 // pattern's text before and after the number.
 struct SequenceName {

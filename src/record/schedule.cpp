@@ -1,14 +1,32 @@
 // When the recorder's frames are taken and when it stops.
 #include "record/schedule.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
+#include <numeric>
 
+#include "crawl/clock.h"
 #include "crawl/stroke_width.h"
 #include "crawl/visible_rows.h"
 
-long frameTick(const RecordOptions& options, long k) { return options.from + k * options.ticksPerFrame; }
+long frameTick(const RecordOptions& options, long k) {
+    return options.from + k * options.ticksPerFrame / options.paceFrames;
+}
 
-long framesUpTo(const RecordOptions& options) { return (options.to - options.from) / options.ticksPerFrame + 1; }
+double frameTickPart(const RecordOptions& options, long k) {
+    return static_cast<double>(k * options.ticksPerFrame % options.paceFrames) /
+           static_cast<double>(options.paceFrames);
+}
+
+long framesUpTo(const RecordOptions& options) {
+    if (options.frames > 0) return options.frames;
+    return (options.to - options.from) * options.paceFrames / options.ticksPerFrame + 1;
+}
+
+double ticksASecond(const RecordOptions& options) {
+    return static_cast<double>(options.ticksPerFrame) * options.fps / static_cast<double>(options.paceFrames);
+}
 
 int strokeWidthOf(const RecordOptions& options) {
     return options.lineWidth > 0 ? options.lineWidth : frameStrokeWidth(options.width, options.height);
@@ -19,4 +37,48 @@ long untilGoneTick(const RecordOptions& options, const CaptionTable& table) {
     const int n = options.supersample;
     const std::uint64_t end = crawlEndTick(table, options.height * n, static_cast<double>(strokeWidthOf(options)) * n);
     return static_cast<long>(lastTickUntilGone(static_cast<std::uint64_t>(options.from), end));
+}
+
+namespace {
+
+// Seconds as short as they read: 2.5, not 2.500000.
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
+}  // namespace
+
+std::string lengthOfSound(RecordOptions& options, double seconds) {
+    const double inVideo = seconds + options.audioOffset;
+    const long frames = std::lround(inVideo * options.fps);
+    if (options.fitSound) {
+        if (frames < 2)
+            return "--fit audio: the sound lasts " + secondsText(inVideo) + " in the video, less than two frames";
+        options.frames = frames;
+    } else if (!options.lengthGiven) {
+        if (frames < 1)
+            return "--audio-offset " + secondsText(options.audioOffset) + " puts the sound before the first frame: it lasts " +
+                   secondsText(seconds);
+        options.frames = frames;
+        options.to = frameTick(options, frames - 1);
+    }
+    return "";
+}
+
+std::string fitToReadEnd(RecordOptions& options, const CaptionTable& table) {
+    const std::uint64_t end = crawlReadEndTick(table);
+    const std::uint64_t from = static_cast<std::uint64_t>(options.from);
+    const std::uint64_t tick = tickInCycle(from);
+    if (tick >= end)
+        return "--fit: the text is read by tick " + std::to_string(end) + " of the crawl's cycle, and --from " +
+               std::to_string(options.from) + " is not before it";
+    const long span = static_cast<long>(end - tick);
+    const long steps = options.frames - 1;
+    const long common = std::gcd(span, steps);
+    options.ticksPerFrame = span / common;
+    options.paceFrames = steps / common;
+    options.to = options.from + span;
+    return "";
 }

@@ -4,14 +4,27 @@
 // Plain arithmetic on the options and the caption table; no GL.
 #pragma once
 
+#include <string>
+
 #include "captions/captions.h"
 #include "record/options.h"
 
-// The tick frame k shows: the crawl after from + k * ticksPerFrame ticks.
+// The tick frame k shows: the crawl after from + k * ticksPerFrame /
+// paceFrames ticks, the whole ticks of it. At a pace of whole ticks a frame
+// that is the tick itself.
 long frameTick(const RecordOptions& options, long k);
 
-// Frames of a run up to --to: every frame whose tick is at most `to`.
+// How far frame k lies past frameTick towards the next tick, [0, 1): 0 at a
+// pace of whole ticks a frame. Such a frame shows the plane that part of
+// the way to the next tick's position, as the web page draws between ticks.
+double frameTickPart(const RecordOptions& options, long k);
+
+// Frames of a run: as many as seconds gave (--duration, --fit, the sound),
+// or else every frame whose tick is at most `to`.
 long framesUpTo(const RecordOptions& options);
+
+// The pace, in ticks a second.
+double ticksASecond(const RecordOptions& options);
 
 // The width of the run's strokes in the frame, pixels: --line-width, or
 // the frame size's own (crawl/stroke_width.h). Drawn `supersample` times
@@ -25,3 +38,14 @@ int strokeWidthOf(const RecordOptions& options);
 // the text has gone there. The video ends on the last lit frame or on the
 // first black one after it.
 long untilGoneTick(const RecordOptions& options, const CaptionTable& table);
+
+// A sound of `seconds` (placed by --audio-offset) sets the length where no
+// option did: as many frames as it lasts in the video, at least one (or,
+// with --fit audio, the seconds to fit to). Returns what is wrong, or "".
+std::string lengthOfSound(RecordOptions& options, double seconds);
+
+// --fit: the pace that puts the read end of `table` (crawl/visible_rows.h,
+// in the crawl's cycle of --from) on the last of the video's frames
+// (options.frames, two at least), and `to` there. Returns what is wrong
+// (the text already read by --from), or "".
+std::string fitToReadEnd(RecordOptions& options, const CaptionTable& table);

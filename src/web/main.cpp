@@ -158,22 +158,9 @@ void advanceByTime(double now) {
     }
 }
 
-// The crawl as a frame shows it: at its tick, or, part of the way to the
-// next tick, with the plane that part of the way there: the row colours
-// follow the position, so they are in between too. The tick that restarts
-// the crawl is not shown in between.
-CrawlState shownState() {
-    CrawlState state = pageCrawl;
-    if (run.owed > 0) {
-        CrawlState next = pageCrawl;
-        advanceCrawl(next);
-        if (next.position <= pageCrawl.position) {
-            const double step = static_cast<double>(next.position) - static_cast<double>(pageCrawl.position);
-            state.position = static_cast<float>(static_cast<double>(pageCrawl.position) + step * run.owed);
-        }
-    }
-    return state;
-}
+// The crawl as a frame shows it: at its tick, or part of the way to the
+// next (crawlStateToward).
+CrawlState shownState() { return crawlStateToward(pageCrawl, run.owed); }
 
 // One frame of the canvas, drawn and shown as the desktop's display
 // callback draws and shows one, unless its picture is the one shown.

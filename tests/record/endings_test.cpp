@@ -153,6 +153,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, RecordEnding, ::testing::Values(
     SentCase{"SigpipeVideoWithoutTmpfile", SIGPIPE, "crawl.webm", {kNoTmpfile}}),
     [](const ::testing::TestParamInfo<SentCase>& info) { return info.param.name; });
 
+// With a sound, whose file is read on the encoder's thread as the frames
+// are written, the same: the sound file stays, nothing else.
+TEST(RecordEndingWithSound, BySignalLeavesNothingBehind) {
+    ScratchDir scratch;
+    copySample(scratch.path());
+    support::Launch tone;
+    tone.program = "ffmpeg";
+    tone.args = {"-v", "error", "-nostdin", "-f", "lavfi", "-i", "sine=frequency=440:duration=120",
+                 (scratch.path() / "tone.flac").string()};
+    ASSERT_EQ(support::runToEnd(tone, 60s).status, 0);
+    for (const int sig : {SIGINT, SIGTERM}) {
+        std::vector<std::string> args = longRunTo(sig == SIGINT ? "crawl.mp4" : "crawl.webm");
+        args.insert(args.end(), {"--audio", "tone.flac", "--audio-fade", "0"});
+        support::Child child(recorder(scratch.path(), args));
+        ASSERT_TRUE(underWay(child, scratch.path())) << child.err();
+        const support::ExitStatus s = child.stop(sig);
+        EXPECT_FALSE(s.exited);
+        EXPECT_EQ(s.signal, sig);
+        EXPECT_EQ(child.err(), "tolvaren-record: interrupted; nothing written\n");
+        EXPECT_EQ(support::entryNames(scratch.path()), (std::vector<std::string>{"captions.txt", "tone.flac"}));
+    }
+}
+
 // A signal ignored by whoever started the run (nohup, a shell's job in the
 // background) is no ending: the run goes on to its end.
 TEST(RecordEndingIgnored, StaysIgnoredAndTheRunEnds) {

@@ -12,6 +12,7 @@
 
 #include "captions/captions.h"
 #include "crawl/clock.h"
+#include "crawl/visible_rows.h"
 #include "program.h"
 #include "scratch_dir.h"
 #include "record/options.h"
@@ -82,7 +83,28 @@ INSTANTIATE_TEST_SUITE_P(Table, BadOptions, ::testing::Values(
     BadCase{{"--duration", "86400.5"}, "not '86400.5'"},
     BadCase{{"--duration", "0.001"}, "--duration 0.001 is less than one frame at 60 fps"},
     BadCase{{"--to", "10", "--duration", "2"}, "--to and --duration cannot both be given"},
-    BadCase{{"--duration", "2", "--until-gone"}, "--duration and --until-gone cannot both be given"}));
+    BadCase{{"--duration", "2", "--until-gone"}, "--duration and --until-gone cannot both be given"},
+    // The pace in ticks a second, and the length fitted to the text.
+    BadCase{{"--rate", "0"}, "--rate must be a whole number from 1 to 240000000, not '0'"},
+    BadCase{{"--rate", "7.5"}, "not '7.5'"},
+    BadCase{{"--rate", "720", "--ticks-per-frame", "12"}, "--rate and --ticks-per-frame cannot both be given"},
+    BadCase{{"--rate", "1000001", "--fps", "1"}, "--rate 1000001 is more than 1000000 ticks a frame at 1 fps"},
+    BadCase{{"--fit", "0"}, "--fit must be seconds above 0 and up to 86400 (e.g. 30 or 12.5), or audio, not '0'"},
+    BadCase{{"--fit", "music"}, "not 'music'"},
+    BadCase{{"--fit", "0.01"}, "--fit 0.01 is less than two frames at 60 fps"},
+    BadCase{{"--fit", "10", "--to", "100"}, "--fit and --to cannot both be given"},
+    BadCase{{"--duration", "3", "--fit", "10"}, "--duration and --fit cannot both be given"},
+    BadCase{{"--fit", "10", "--until-gone"}, "--fit and --until-gone cannot both be given"},
+    BadCase{{"--ticks-per-frame", "3", "--fit", "10"}, "--ticks-per-frame and --fit cannot both be given"},
+    BadCase{{"--fit", "10", "--rate", "60"}, "--fit and --rate cannot both be given"},
+    BadCase{{"--fit", "audio"}, "--fit audio needs a sound: give --audio FILE"},
+    // The sound.
+    BadCase{{"--audio", ""}, "--audio needs a file name"},
+    BadCase{{"--audio", "a.wav", "-o", "frames/f%04d.png"},
+            "--audio: frames/f%04d.png is a sequence of pictures, which holds no sound; write .mp4, .mov, .mkv or .webm"},
+    BadCase{{"--audio-offset", "soon"}, "--audio-offset must be seconds, up to 86400 either way (e.g. 1.5 or -2), not 'soon'"},
+    BadCase{{"--audio-offset", "--2"}, "not '--2'"},
+    BadCase{{"--audio-fade", "-1"}, "--audio-fade must be seconds, 0 or more (0 cuts), not '-1'"}));
 
 // ---------------------------------------------------------------- good command lines
 
@@ -165,6 +187,101 @@ TEST(GoodOptions, HelpWinsOverEverythingElse) {
     for (const char* line : {"--ticks-per-frame N", "--supersample N", "[1]", "[crawl.mp4]", "--transparent",
                              "[--to TICK | --duration SECONDS | --until-gone]", "--duration SECONDS "})
         EXPECT_NE(recordUsage().find(line), std::string::npos) << line;
+}
+
+// --rate R is R ticks a second: at a whole number of ticks a frame the same
+// frames as --ticks-per-frame, and otherwise frames between two ticks.
+TEST(GoodOptions, RateIsTicksASecond) {
+    const RecordOptions byFrame = parseRecordOptions({"--ticks-per-frame", "12", "--to", "7188"}).options;
+    const RecordOptions bySecond = parseRecordOptions({"--rate", "720", "--to", "7188"}).options;
+    EXPECT_EQ(framesUpTo(bySecond), 600);
+    for (const long k : {0L, 1L, 77L, 599L}) {
+        EXPECT_EQ(frameTick(bySecond, k), frameTick(byFrame, k)) << k;
+        EXPECT_EQ(frameTickPart(bySecond, k), 0.0) << k;
+    }
+    EXPECT_DOUBLE_EQ(ticksASecond(bySecond), 720.0);
+    // 100 ticks a second at 60 fps: frame k at 5k/3 ticks.
+    const RecordOptions slow = parseRecordOptions({"--rate", "100", "--from", "10", "--duration", "1"}).options;
+    EXPECT_EQ(framesUpTo(slow), 60);
+    EXPECT_EQ(frameTick(slow, 1), 11);
+    EXPECT_DOUBLE_EQ(frameTickPart(slow, 1), 2.0 / 3.0);
+    EXPECT_EQ(frameTick(slow, 3), 15);
+    EXPECT_EQ(frameTickPart(slow, 3), 0.0);
+    EXPECT_EQ(frameTick(slow, 59), 10 + 98);
+    EXPECT_DOUBLE_EQ(frameTickPart(slow, 59), 1.0 / 3.0);
+    EXPECT_EQ(slow.to, 10 + 98);
+    // Slower than a tick a frame, too.
+    const RecordOptions crawl = parseRecordOptions({"--rate", "15", "--to", "3"}).options;
+    EXPECT_EQ(framesUpTo(crawl), 13);
+    EXPECT_DOUBLE_EQ(frameTickPart(crawl, 2), 0.5);
+}
+
+// --fit S: round(S x fps) frames, frame k at from + k (end - from) /
+// (frames - 1), the last one at the read end exactly.
+TEST(Fit, PutsTheReadEndOnTheLastFrame) {
+    CaptionTable sample;
+    ASSERT_TRUE(readCaptionFile(support::sampleCaptions().c_str(), sample));
+    const long end = static_cast<long>(crawlReadEndTick(sample));
+    EXPECT_EQ(end, 27013);  // the figure docs/recording.md gives
+    for (const Args& args : {Args{"--fit", "10"}, Args{"--fit", "7.3", "--fps", "24", "--from", "5000"},
+                             Args{"--fit", "1000", "--from", "100"}, Args{"--fit", "0.05", "--fps", "60"}}) {
+        RecordOptions o = parseRecordOptions(args).options;
+        ASSERT_EQ(fitToReadEnd(o, sample), "") << args[1];
+        const long frames = std::lround(std::stod(args[1]) * o.fps);
+        ASSERT_EQ(framesUpTo(o), frames) << args[1];
+        EXPECT_EQ(o.to, end);
+        EXPECT_EQ(frameTick(o, 0), o.from);
+        EXPECT_EQ(frameTickPart(o, 0), 0.0);
+        EXPECT_EQ(frameTick(o, frames - 1), end) << args[1];
+        EXPECT_EQ(frameTickPart(o, frames - 1), 0.0) << args[1];
+        // A constant pace: every frame (end - from) / (frames - 1) ticks after the one before.
+        const double step = static_cast<double>(end - o.from) / static_cast<double>(frames - 1);
+        EXPECT_NEAR(ticksASecond(o), step * o.fps, 1e-9 * step * o.fps);
+        for (const long k : {1L, frames / 3, frames / 2, frames - 2}) {
+            const double tick = static_cast<double>(frameTick(o, k)) + frameTickPart(o, k);
+            EXPECT_NEAR(tick, static_cast<double>(o.from) + static_cast<double>(k) * step, 1e-6) << args[1] << " " << k;
+        }
+    }
+    // From a later cycle, the same crawl again; from the read end on, nothing to fit.
+    RecordOptions later = parseRecordOptions({"--fit", "10", "--from", std::to_string(kCycleTicks + 1)}).options;
+    ASSERT_EQ(fitToReadEnd(later, sample), "");
+    EXPECT_EQ(later.to, static_cast<long>(kCycleTicks) + end);
+    RecordOptions past = parseRecordOptions({"--fit", "10", "--from", std::to_string(end)}).options;
+    EXPECT_EQ(fitToReadEnd(past, sample), "--fit: the text is read by tick 27013 of the crawl's cycle, and --from 27013 "
+                                          "is not before it");
+}
+
+// With --audio and no length, the video lasts as long as the sound does in
+// it; --fit audio fits to that; a length given keeps its own.
+TEST(SoundLength, SetsTheFramesWhereNothingElseDoes) {
+    RecordOptions plain = parseRecordOptions({"--audio", "a.wav"}).options;
+    ASSERT_EQ(lengthOfSound(plain, 3.0), "");
+    EXPECT_EQ(framesUpTo(plain), 180);
+    EXPECT_EQ(plain.to, 179 * 12);
+    RecordOptions later = parseRecordOptions({"--audio", "a.wav", "--audio-offset", "1.5", "--fps", "30"}).options;
+    ASSERT_EQ(lengthOfSound(later, 3.0), "");
+    EXPECT_EQ(framesUpTo(later), 135);
+    RecordOptions cut = parseRecordOptions({"--audio", "a.wav", "--audio-offset=-1"}).options;
+    ASSERT_EQ(lengthOfSound(cut, 3.0), "");
+    EXPECT_EQ(framesUpTo(cut), 120);
+    RecordOptions gone = parseRecordOptions({"--audio", "a.wav", "--audio-offset=-4"}).options;
+    EXPECT_EQ(lengthOfSound(gone, 3.0), "--audio-offset -4 s puts the sound before the first frame: it lasts 3 s");
+    RecordOptions blink = parseRecordOptions({"--audio", "a.wav", "--fit", "audio"}).options;
+    EXPECT_EQ(lengthOfSound(blink, 0.02), "--fit audio: the sound lasts 0.02 s in the video, less than two frames");
+    RecordOptions fit = parseRecordOptions({"--audio", "a.wav", "--fit", "audio"}).options;
+    ASSERT_EQ(lengthOfSound(fit, 2.5), "");
+    EXPECT_EQ(framesUpTo(fit), 150);
+    for (const Args& given : {Args{"--to", "600"}, Args{"--duration", "1"}, Args{"--until-gone"}}) {
+        Args args = given;
+        args.insert(args.end(), {"--audio", "a.wav"});
+        RecordOptions o = parseRecordOptions(args).options;
+        const RecordOptions before = o;
+        ASSERT_EQ(lengthOfSound(o, 3.0), "") << given[0];
+        EXPECT_EQ(o.frames, before.frames) << given[0];
+        EXPECT_EQ(o.to, before.to) << given[0];
+    }
+    EXPECT_EQ(parseRecordOptions({"--audio", "a.wav"}).options.audioFade, 1.0);
+    EXPECT_EQ(parseRecordOptions({"--audio", "a.wav", "--audio-offset", "-0.25"}).options.audioOffset, -0.25);
 }
 
 // ---------------------------------------------------------------- the output's name
