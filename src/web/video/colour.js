@@ -34,35 +34,56 @@ export function i420Planes(width, height) {
   return new Uint8Array(width * height * 3 / 2);
 }
 
-function luma(r, g, b) {
-  return (kYr * r + kYg * g + kYb * b + kYOffset) >> kShift;
+// A pixel read as one 32-bit word, in the platform's byte order: where
+// each of R, G and B lies in it.
+const kLittleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+const kRShift = kLittleEndian ? 0 : 24;
+const kGShift = kLittleEndian ? 8 : 16;
+const kBShift = kLittleEndian ? 16 : 8;
+const kColourBits = kLittleEndian ? 0x00ffffff : 0xffffff00;
+
+function words(rgba, pixels) {
+  // A view needs whole words; the program's frames start on one.
+  const bytes = rgba.byteOffset % 4 === 0 ? rgba : rgba.slice();
+  return new Uint32Array(bytes.buffer, bytes.byteOffset, pixels);
+}
+
+function luma(p) {
+  return (kYr * ((p >>> kRShift) & 255) + kYg * ((p >>> kGShift) & 255) + kYb * ((p >>> kBShift) & 255) +
+          kYOffset) >> kShift;
 }
 
 // Writes the RGBA pixels `rgba` (alpha ignored) into `planes` as I420:
 // Y, then Cb, then Cr, each plane's rows packed; a 2x2 block's colour is
-// that of its pixels' mean.
+// that of its pixels' mean. Black blocks, most of a frame, are written at
+// once.
 export function rgbaToI420(rgba, width, height, planes) {
+  const px = words(rgba, width * height);
   const cb = width * height;
   const cr = cb + cb / 4;
-  const stride = width * 4;
   let c = 0;  // the block's place in a chroma plane
   for (let y = 0; y < height; y += 2) {
-    let top = y * width;  // the upper pixel's place in the luma plane
-    for (let x = 0; x < width; x += 2, top += 2, ++c) {
+    const rowEnd = (y + 1) * width;
+    for (let top = y * width; top < rowEnd; top += 2, ++c) {  // the upper left pixel's place
       const bottom = top + width;
-      const p = top * 4;
-      const q = p + stride;
-      const r0 = rgba[p], g0 = rgba[p + 1], b0 = rgba[p + 2];
-      const r1 = rgba[p + 4], g1 = rgba[p + 5], b1 = rgba[p + 6];
-      const r2 = rgba[q], g2 = rgba[q + 1], b2 = rgba[q + 2];
-      const r3 = rgba[q + 4], g3 = rgba[q + 5], b3 = rgba[q + 6];
-      planes[top] = luma(r0, g0, b0);
-      planes[top + 1] = luma(r1, g1, b1);
-      planes[bottom] = luma(r2, g2, b2);
-      planes[bottom + 1] = luma(r3, g3, b3);
-      const r = r0 + r1 + r2 + r3;
-      const g = g0 + g1 + g2 + g3;
-      const b = b0 + b1 + b2 + b3;
+      const p0 = px[top];
+      const p1 = px[top + 1];
+      const p2 = px[bottom];
+      const p3 = px[bottom + 1];
+      if (((p0 | p1 | p2 | p3) & kColourBits) === 0) {
+        planes[top] = planes[top + 1] = planes[bottom] = planes[bottom + 1] = 16;
+        planes[cb + c] = planes[cr + c] = 128;
+        continue;
+      }
+      planes[top] = luma(p0);
+      planes[top + 1] = luma(p1);
+      planes[bottom] = luma(p2);
+      planes[bottom + 1] = luma(p3);
+      const sum = (shift) => ((p0 >>> shift) & 255) + ((p1 >>> shift) & 255) + ((p2 >>> shift) & 255) +
+                             ((p3 >>> shift) & 255);
+      const r = sum(kRShift);
+      const g = sum(kGShift);
+      const b = sum(kBShift);
       planes[cb + c] = (kUr * r + kUg * g + kUb * b + kCOffset) >> (kShift + 2);
       planes[cr + c] = (kVr * r + kVg * g + kVb * b + kCOffset) >> (kShift + 2);
     }
