@@ -184,7 +184,9 @@ class Video(unittest.TestCase):
         """The path of the download `name` once it is whole; `leaving_alone`:
         nothing else has been downloaded beside it."""
         path = os.path.join(self.downloads, name)
-        self.wait_for_condition(lambda: os.path.exists(path), "the download " + name)
+        # Chromium can show the name while NAME.crdownload is still being written and renamed over it.
+        self.wait_for_condition(lambda: os.path.exists(path) and not os.path.exists(path + ".crdownload"),
+                                "the download " + name)
         if leaving_alone:
             self.assertEqual(os.listdir(self.downloads), [name])
         return path
