@@ -55,12 +55,14 @@ function luma(p) {
 
 // Writes the RGBA pixels `rgba` (alpha ignored) into `planes` as I420:
 // Y, then Cb, then Cr, each plane's rows packed; a 2x2 block's colour is
-// that of its pixels' mean. Black blocks, most of a frame, are written at
-// once.
+// that of its pixels' mean. The planes start black, and the blocks that
+// are, most of a frame, are left so.
 export function rgbaToI420(rgba, width, height, planes) {
   const px = words(rgba, width * height);
   const cb = width * height;
   const cr = cb + cb / 4;
+  planes.fill(16, 0, cb);
+  planes.fill(128, cb);
   let c = 0;  // the block's place in a chroma plane
   for (let y = 0; y < height; y += 2) {
     const rowEnd = (y + 1) * width;
@@ -70,11 +72,7 @@ export function rgbaToI420(rgba, width, height, planes) {
       const p1 = px[top + 1];
       const p2 = px[bottom];
       const p3 = px[bottom + 1];
-      if (((p0 | p1 | p2 | p3) & kColourBits) === 0) {
-        planes[top] = planes[top + 1] = planes[bottom] = planes[bottom + 1] = 16;
-        planes[cb + c] = planes[cr + c] = 128;
-        continue;
-      }
+      if (((p0 | p1 | p2 | p3) & kColourBits) === 0) continue;
       planes[top] = luma(p0);
       planes[top + 1] = luma(p1);
       planes[bottom] = luma(p2);
