@@ -27,6 +27,7 @@
 #include "captions/captions.h"
 #include "crawl/capture.h"
 #include "crawl/clock.h"
+#include "crawl/stroke_width.h"
 #include "record/encoder.h"
 #include "record/options.h"
 #include "record/pipeline.h"
@@ -82,12 +83,14 @@ void fillTable(Captions captions) {
     table.lineCount = kMaxCaptionLines;
 }
 
-// The next frame of the crawl, as the recorder takes it: only the rows that
-// may light a pixel drawn, unless the run is to draw them all.
+// The next frame of the crawl, as the recorder takes it: its strokes the
+// frame size's own width, only the rows that may light a pixel drawn,
+// unless the run is to draw them all.
 RgbFrame nextFrame(const Run& run, long ticksPerFrame) {
     for (long t = 0; t < ticksPerFrame; ++t) advanceCrawl(crawl);
     const CaptureRows rows = run.part == Part::drawingAllRows ? CaptureRows::all : CaptureRows::mayLight;
-    return captureCrawlFrame(table, crawl, run.size.width, run.size.height, run.supersample, rows);
+    const Strokes strokes{static_cast<float>(frameStrokeWidth(run.size.width, run.size.height)), run.supersample};
+    return captureCrawlFrame(table, crawl, run.size.width, run.size.height, strokes, rows);
 }
 
 // Where the encoder writes: a file, or a sequence's pattern in a folder.

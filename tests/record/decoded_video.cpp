@@ -91,6 +91,12 @@ DecodedVideo decodeVideo(const std::string& path) {
     video.rateNum = stream->avg_frame_rate.num;
     video.rateDen = stream->avg_frame_rate.den;
     video.duration = static_cast<double>(d.file->duration) / AV_TIME_BASE;
+    const AVCodecParameters* tags = stream->codecpar;
+    const auto named = [](const char* name) { return std::string(name != nullptr ? name : "unknown"); };
+    video.colorRange = named(av_color_range_name(tags->color_range));
+    video.colorSpace = named(av_color_space_name(tags->color_space));
+    video.colorPrimaries = named(av_color_primaries_name(tags->color_primaries));
+    video.colorTransfer = named(av_color_transfer_name(tags->color_trc));
 
     const auto drain = [&] {
         for (;;) {

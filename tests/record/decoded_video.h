@@ -12,6 +12,8 @@ struct DecodedVideo {
     std::string container;      // the demuxer's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
     std::string codec;          // "h264", "vp9"
     std::string pixelFormat;    // of the decoded frames: "yuv420p", "yuva420p", "rgba"
+    // The stream's colour tags, in ffprobe's words: "tv" or "pc", "bt709", "unknown"...
+    std::string colorRange, colorSpace, colorPrimaries, colorTransfer;
     int width = 0;
     int height = 0;
     int rateNum = 0, rateDen = 1;   // the stream's frame rate

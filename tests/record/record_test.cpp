@@ -146,6 +146,9 @@ TEST_P(RecordedVideo, HoldsTheFramesOfTheChosenTicksAsTheSnapshotToolDrawsThem) 
     EXPECT_NE(v.container.find(c.container), std::string::npos) << v.container;
     EXPECT_EQ(v.codec, c.codec);
     EXPECT_EQ(v.pixelFormat, "yuv420p");
+    // BT.709 of limited range, and said so, as players and editors take video (the page's videos too).
+    EXPECT_EQ((std::vector<std::string>{v.colorRange, v.colorSpace, v.colorPrimaries, v.colorTransfer}),
+              (std::vector<std::string>{"tv", "bt709", "bt709", "bt709"}));
     EXPECT_EQ(v.width, 320);
     EXPECT_EQ(v.height, 180);
     EXPECT_EQ(v.rateNum * 1, 30 * v.rateDen);

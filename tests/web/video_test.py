@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Save video in headless Chromium: videos made in the page, decoded by
-FFmpeg and held against the desktop's drawing of the same ticks.
+FFmpeg and held against the desktop's drawing of the same ticks and the
+recorder's videos of the same settings.
 
 A test page of our own
 (video_page.html, beside this file) runs the site's program and hands the
@@ -59,6 +60,30 @@ MIN_PSNR = {800: 24.0, 1280: 20.0, 1920: 18.0}  # dB against the desktop, by wid
 # Bytes of every value, in lines of every length: a caption file no text editor made.
 RAW_BYTES = bytes(np.random.default_rng(11).integers(0, 256, 1200, dtype=np.uint8))
 
+# Texts whose ends the page's videos and the recorder's must share: the
+# sample; the most rows a file gives, of which the last 63 never rise into
+# view; and one row of letters, the rest empty or of a letter the font has
+# no strokes for, which must not hold the end back.
+END_TEXTS = {
+    "the sample": open(SAMPLE, "rb").read(),
+    "200 rows": b"".join(b"Row %d of two hundred, all of them read\n" % i for i in range(200)),
+    "Hello, 130 empty lines and an \u00e9": b"Hello\n" + b"\n" * 130 + "\u00e9\n".encode(),
+}
+FRAMES_TO_THE_END = 5   # frames of each video, the last at the default end
+# dB of the page's decoded frames against the recorder's pictures: each
+# draws with its own rasteriser (the recorder's own videos score 28-58 dB
+# against its pictures, the page's 22-56, lowest on the dense rows of the
+# 200-row file).
+MIN_PSNR_RECORDER = 20.0
+# The far cut clips the page's strokes (drawn as quads) and the recorder's
+# (GL's wide lines) a pixel apart here and there: near a text's end, where
+# every row left lies at the cut, up to 2.2 % of a frame's lit pixels (9 of
+# 426) have none of the other's within a pixel; elsewhere under 1 %.
+MIN_FOUND_AT_THE_CUT = 0.97
+# What ffprobe says of the page's videos and of the recorder's.
+VIDEO_COLOURS = {"pix_fmt": "yuv420p", "color_range": "tv", "color_space": "bt709", "color_primaries": "bt709",
+                 "color_transfer": "bt709"}
+
 
 class Video(unittest.TestCase):
     @classmethod
@@ -75,6 +100,12 @@ class Video(unittest.TestCase):
         with open(cls.raw, "wb") as f:
             f.write(RAW_BYTES)
         os.mkdir(cls.downloads)
+        os.mkdir(os.path.join(cls.served, "texts"))
+        cls.texts = {}
+        for k, (what, data) in enumerate(END_TEXTS.items()):
+            cls.texts[what] = "texts/end-%d.txt" % k
+            with open(os.path.join(cls.served, cls.texts[what]), "wb") as f:
+                f.write(data)
         cls.server, cls.base = serve(cls.served)
         cls.addClassCleanup(cls.server.server_close)
         cls.addClassCleanup(cls.server.shutdown)
@@ -121,6 +152,27 @@ class Video(unittest.TestCase):
             f.write(base64.b64decode(result["video"]))
         return path
 
+    def page_video(self, settings, name):
+        """Makes the video with the real page's window.tolvaren.saveVideo; its path."""
+        result = self.browser.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            window.tolvaren.saveVideo(arguments[0]).then(async (blob) => {
+              const bytes = new Uint8Array(await blob.arrayBuffer());
+              let text = '';
+              for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+              done({video: btoa(text), type: blob.type});
+            }, (e) => done({error: String(e.message || e)}));
+            """, settings)
+        self.assertNotIn("error", result, "settings %s" % settings)
+        path = os.path.join(self.scratch, name)
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(result["video"]))
+        return path
+
+    def open_page(self, query):
+        self.browser.get(self.base + "index.html?" + query)
+        self.wait_for("return window.tolvaren.loads() >= 1")
+
     def panel(self):
         self.browser.execute_script("return window.videoTest.openPanel()")
         return lambda name: self.browser.find_element(By.ID, "save-video-" + name)
@@ -132,7 +184,9 @@ class Video(unittest.TestCase):
         """The path of the download `name` once it is whole; `leaving_alone`:
         nothing else has been downloaded beside it."""
         path = os.path.join(self.downloads, name)
-        self.wait_for_condition(lambda: os.path.exists(path), "the download " + name)
+        # Chromium can show the name while NAME.crdownload is still being written and renamed over it.
+        self.wait_for_condition(lambda: os.path.exists(path) and not os.path.exists(path + ".crdownload"),
+                                "the download " + name)
         if leaving_alone:
             self.assertEqual(os.listdir(self.downloads), [name])
         return path
@@ -203,6 +257,77 @@ class Video(unittest.TestCase):
             for j in (k - 1, k + 1):
                 if 0 <= j < len(want):
                     self.assertGreaterEqual(likeness[k], psnr(g, want[j]) - TIE_DB, what + ": more like frame %d" % j)
+
+    def test_the_pages_videos_are_the_recorders_frames_to_the_end(self):
+        """The real page's WebM and MP4, from a few frames before their
+        default end, hold as many frames as the recorder's video of the
+        same settings until the text is gone, each frame its picture."""
+        cases = [
+            # text, size, fps, ticks a frame
+            ("the sample", "1280x720", 60, 200),
+            ("the sample", "960x720", 30, 500),
+            ("200 rows", "1280x720", 24, 1000),
+            ("200 rows", "960x720", 60, 3000),
+            ("Hello, 130 empty lines and an \u00e9", "1280x720", 30, 2000),
+            ("Hello, 130 empty lines and an \u00e9", "960x720", 25, 250),
+        ]
+        for text, size, fps, ticks_per_frame in cases:
+            with self.subTest(text=text, size=size):
+                self.open_page("pause&captions=" + self.texts[text])
+                width, height = map(int, size.split("x"))
+                end = self.browser.execute_script("return program._tolvarenLastTick(0, %d, %d, 0, 1)" % (width, height))
+                settings = {"size": size, "fps": fps, "ticksPerFrame": ticks_per_frame,
+                            "from": end - (FRAMES_TO_THE_END - 1) * ticks_per_frame}
+                want = recorder_frames(os.path.join(self.served, self.texts[text]), settings)
+                self.assertEqual(len(want), FRAMES_TO_THE_END, "the recorder's frames")
+                self.assertTrue(lit(want[0]).any(), "the recorder's first frame lit")
+                self.assertFalse(want[-1].any(), "the recorder's last frame black: the text gone")
+                for format in ("webm", "mp4"):
+                    path = self.page_video({**settings, "format": format}, "end." + format)
+                    self.expect_video_colours(path)
+                    got = decode(path)
+                    self.assertEqual(len(got), len(want), format + ": frames")
+                    self.expect_recorders_frames(got, want, format)
+
+    def expect_recorders_frames(self, got, want, what):
+        """Frame k has the strokes of the recorder's k-th picture, or none
+        where it has none."""
+        for k, (g, w) in enumerate(zip(got, want)):
+            frame = "%s: frame %d" % (what, k)
+            for a, b, whose in ((lit(g), lit(w), "the page's"), (lit(w), lit(g), "the recorder's")):
+                if a.any():  # a frame with none must find none in the other: the other's side checks it
+                    self.assertGreaterEqual(found(a, b), MIN_FOUND_AT_THE_CUT,
+                                            "%s: %s strokes with none of the other's within a pixel" % (frame, whose))
+            self.assertGreaterEqual(psnr(g, w), MIN_PSNR_RECORDER, frame)
+
+    def expect_video_colours(self, path):
+        """The recorder's colours: BT.709 of limited range, tagged so."""
+        stream = probe_stream(path)
+        self.assertEqual({key: stream.get(key) for key in VIDEO_COLOURS}, VIDEO_COLOURS, path)
+
+    def test_the_pages_colours_are_the_recorders(self):
+        """BT.709 of limited range in the page's WebM and MP4 as in the
+        recorder's: in the tags, and in the levels themselves, black at 16
+        and the letters' luma the recorder's."""
+        self.open_page("pause")
+        settings = {"size": "640x360", "fps": 60, "ticksPerFrame": 12, "from": 9000, "to": 9048}
+        for format in ("webm", "mp4"):
+            with self.subTest(format):
+                page = self.page_video({**settings, "format": format}, "colours." + format)
+                recorder = os.path.join(self.scratch, "recorder-colours." + format)
+                subprocess.run(recorder_command(SAMPLE, settings, recorder) + ["-y"], check=True, capture_output=True)
+                for path in (page, recorder):
+                    self.expect_video_colours(path)
+                got, want = luma_planes(page, 640, 360), luma_planes(recorder, 640, 360)
+                self.assertEqual((len(got), len(want)), (5, 5))
+                for k, (g, w) in enumerate(zip(got, want)):
+                    # The field's black at 16 (full range: 0).
+                    self.assertEqual((np.median(g), np.median(w)), (16, 16), "frame %d: black" % k)
+                    # The letters' luma (the full yellow: 219, full range 237) no brighter than the
+                    # recorder's, and dimmed no further than the page's encoders lose.
+                    letters = (np.median(g[g >= 128]), np.median(w[w >= 128]))
+                    self.assertTrue(letters[1] - 15 <= letters[0] <= letters[1] + 3,
+                                    "frame %d: the letters' luma, the page's and the recorder's: %s" % (k, letters))
 
     def test_a_new_text_while_the_video_is_made_changes_nothing_in_it(self):
         settings = {"size": "800x400", "fps": 30, "ticksPerFrame": 30, "from": 9000, "to": 9600}
@@ -299,21 +424,9 @@ class Video(unittest.TestCase):
 
     def test_the_page_itself_saves_its_crawl(self):
         """window.tolvaren.saveVideo on the real page: its text, its end."""
-        self.browser.get(self.base + "index.html?from=9000&pause")
-        self.wait_for("return window.tolvaren.loads() >= 1")
-        result = self.browser.execute_async_script("""
-            const done = arguments[arguments.length - 1];
-            window.tolvaren.saveVideo(arguments[0]).then(async (blob) => {
-              const bytes = new Uint8Array(await blob.arrayBuffer());
-              let text = '';
-              for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-              done({video: btoa(text), type: blob.type});
-            }, (e) => done({error: String(e.message || e)}));
-            """, {"size": "800x400", "fps": 30, "ticksPerFrame": 30, "from": 9000, "to": 9300})
-        self.assertNotIn("error", result)
-        path = os.path.join(self.scratch, "page.webm")
-        with open(path, "wb") as f:
-            f.write(base64.b64decode(result["video"]))
+        self.open_page("from=9000&pause")
+        path = self.page_video({"size": "800x400", "fps": 30, "ticksPerFrame": 30, "from": 9000, "to": 9300},
+                               "page.webm")
         self.assertEqual(probe_stream(path)["codec_name"], "vp9")
         ticks = list(range(9000, 9301, 30))
         self.expect_desktop_ticks(decode(path), desktop_frames(SAMPLE, 800, 400, ticks), "the page's own video")
@@ -542,7 +655,8 @@ class Video(unittest.TestCase):
 
 def probe_stream(path):
     out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                          "stream=codec_name,width,height,r_frame_rate:stream_tags", "-of", "json", path],
+                          "stream=codec_name,width,height,r_frame_rate,pix_fmt,color_range,color_space,"
+                          "color_primaries,color_transfer:stream_tags", "-of", "json", path],
                          check=True, capture_output=True, text=True).stdout
     return json.loads(out)["streams"][0]
 
@@ -581,16 +695,30 @@ def desktop_frames(captions, width, height, ticks):
         return [np.asarray(Image.open(os.path.join(out, "tick-%d.png" % t)).convert("RGB")) for t in ticks]
 
 
-def recorder_frames(captions, settings):
-    """The recorder's --transparent pictures for the same settings, RGBA."""
+def recorder_command(captions, settings, out):
+    """The recorder's run for the same settings into `out`; without "to",
+    until the text has gone."""
     strokes = ["--line-width", str(settings["lineWidth"])] if settings.get("lineWidth") else []
+    to = ["--to", str(settings["to"])] if "to" in settings else []
+    transparent = ["--transparent"] if settings.get("transparent") else []
+    return [RECORD, "--captions", captions, "--size", settings["size"], "--fps", str(settings["fps"]),
+            "--ticks-per-frame", str(settings["ticksPerFrame"]), "--from", str(settings["from"]), *to,
+            "--supersample", str(settings.get("supersample", 1)), *strokes, *transparent, "-o", out]
+
+
+def recorder_frames(captions, settings):
+    """The recorder's pictures for the same settings, RGB (RGBA when transparent)."""
     with tempfile.TemporaryDirectory() as out:
-        subprocess.run([RECORD, "--captions", captions, "--size", settings["size"], "--fps", str(settings["fps"]),
-                        "--ticks-per-frame", str(settings["ticksPerFrame"]), "--from", str(settings["from"]),
-                        "--to", str(settings["to"]), "--supersample", str(settings.get("supersample", 1)), *strokes,
-                        "--transparent", "-o", os.path.join(out, "f", "%06d.png")],
+        subprocess.run(recorder_command(captions, settings, os.path.join(out, "f", "%06d.png")),
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return [np.asarray(Image.open(f)) for f in sorted(glob.glob(os.path.join(out, "f", "*.png")))]
+
+
+def luma_planes(path, width, height):
+    """The decoded frames' luma as stored, in the file's own range."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-"], check=True,
+                         capture_output=True).stdout
+    return np.frombuffer(raw, np.uint8).reshape(-1, width * height * 3 // 2)[:, :width * height].reshape(-1, height, width)
 
 
 def lit(frame):

@@ -11,6 +11,7 @@ import {BufferTarget, EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, 
   from 'mediabunny';
 
 import {chooseEncoder} from './codecs.js';
+import {i420Planes, kVideoColourSpace, rgbaToI420} from './colour.js';
 import {VideoError, frameCount, frameDuration, frameTick, frameTimestamp, resolveSettings} from './settings.js';
 
 const kQueueLimit = 4;         // frames waiting in an encoder before the next is drawn
@@ -111,22 +112,29 @@ function frameInit(v, k, format) {
           timestamp: frameTimestamp(v, k), duration: frameDuration(v, k)};
 }
 
-// The frame's colour; its alpha, if any, is left out (the colour encoder keeps none).
-function colourFrame(rgba, v, k) {
-  return new VideoFrame(rgba, frameInit(v, k, 'RGBX'));
+// The frame's colour, as video holds it (the recorder's levels and tags);
+// its alpha, if any, is left out. `planes` is the picture's buffer, reused
+// frame after frame (a VideoFrame keeps a copy).
+function colourFrame(rgba, planes, v, k) {
+  return new VideoFrame(rgbaToI420(rgba, v.width, v.height, planes),
+                        {...frameInit(v, k, 'I420'), colorSpace: kVideoColourSpace});
 }
 
 // A transparent frame as WebM holds it: the colour, where nothing shows
 // the crawl's yellow (so that edges keep their colour when the encoder
 // halves the chroma), and the alpha as the brightness of a picture of its
-// own (I420: the alpha as Y, exactly, and neutral chroma).
+// own (I420 of full range: the alpha as Y, exactly, and neutral chroma).
 const kHidden = [255, 255, 0];  // the colour under alpha 0: the crawl's, at full strength
 
-function transparentPlanes(v) {
-  const luma = v.width * v.height;
-  const alpha = new Uint8Array(luma + 2 * (v.width / 2) * (v.height / 2));
-  alpha.fill(128, luma);
-  return {colour: new Uint8Array(luma * 4), alpha};
+function framePlanes(v) {
+  const planes = {yuv: i420Planes(v.width, v.height)};
+  if (v.transparent) {
+    const luma = v.width * v.height;
+    planes.colour = new Uint8Array(luma * 4);
+    planes.alpha = i420Planes(v.width, v.height);
+    planes.alpha.fill(128, luma);
+  }
+  return planes;
 }
 
 function transparentFrames(rgba, planes, v, k) {
@@ -138,9 +146,8 @@ function transparentFrames(rgba, planes, v, k) {
     colour[j + 1] = a === 0 ? kHidden[1] : rgba[j + 1];
     colour[j + 2] = a === 0 ? kHidden[2] : rgba[j + 2];
   }
-  return [colourFrame(colour, v, k),
-          new VideoFrame(alpha, {...frameInit(v, k, 'I420'),
-                                 colorSpace: {matrix: 'bt709', primaries: 'bt709', transfer: 'bt709', fullRange: true}})];
+  return [colourFrame(colour, planes.yuv, v, k),
+          new VideoFrame(alpha, {...frameInit(v, k, 'I420'), colorSpace: {...kVideoColourSpace, fullRange: true}})];
 }
 
 function encode(encoder, frame, keyFrame) {
@@ -194,7 +201,7 @@ function progressReporter(total, onProgress) {
 async function encodeFrames(program, text, v, encoders, writer, options) {
   const total = frameCount(v);
   const report = progressReporter(total, options.onProgress);
-  const planes = encoders.alpha ? transparentPlanes(v) : null;
+  const planes = framePlanes(v);
   const keyEvery = Math.max(1, kKeyFrameSeconds * v.fps);
   let yielded = performance.now();
   for (let k = 0; k < total; ++k) {
@@ -207,12 +214,12 @@ async function encodeFrames(program, text, v, encoders, writer, options) {
                            (v.supersample > 1 ? ' or less supersampling.' : '.'));
     }
     const keyFrame = k % keyEvery === 0;
-    if (planes) {
+    if (encoders.alpha) {
       const [colour, alpha] = transparentFrames(rgba, planes, v, k);
       encode(encoders.colour, colour, keyFrame);
       encode(encoders.alpha, alpha, keyFrame);
     } else {
-      encode(encoders.colour, colourFrame(rgba, v, k), keyFrame);
+      encode(encoders.colour, colourFrame(rgba, planes.yuv, v, k), keyFrame);
     }
     report(k + 1);
     if (performance.now() - yielded > kYieldMs) {
