@@ -59,7 +59,7 @@ function(tolvaren_recorder_limits_module out)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
   file(STRINGS ${header} lines REGEX "^constexpr (int|long|double) k[A-Za-z]+ = [0-9.]+;")
   string(CONCAT js "// Generated from src/record/options.h when the build is configured: the\n"
-                   "// recorder's limits, the same for a video made in the page.\n")
+                   "// recorder's limits and defaults, the same for a video made in the page.\n")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^constexpr [a-z]+ (k[A-Za-z]+) = ([0-9.]+);.*$" "export const \\1 = \\2;" line "${line}")
     string(APPEND js "${line}\n")

@@ -49,6 +49,13 @@ constexpr int kMaxLineWidth = 32;
 constexpr double kMaxDuration = 86400.0;  // seconds: a day of video
 constexpr long kMaxRate = kMaxTicksPerFrame * kMaxFps;  // ticks a second
 
+// The defaults the option table gives its setters, which the page's Save
+// video takes too (record_plan_test holds the two equal).
+constexpr int kDefaultFrameWidth = 1280;
+constexpr int kDefaultFrameHeight = 720;
+constexpr int kDefaultFps = 60;
+constexpr long kDefaultTicksPerFrame = 12;
+
 // The outcome of parsing: the options, or what is wrong with the arguments.
 struct ParsedOptions {
     RecordOptions options;

@@ -118,6 +118,11 @@ TEST(GoodOptions, DefaultsAreTheSampleAsAnHdVideoUntilEveryRowIsGone) {
     EXPECT_EQ(o.height, 720);
     EXPECT_EQ(o.fps, 60);
     EXPECT_EQ(o.ticksPerFrame, 12);
+    // The header's defaults, which the page's Save video takes, are the table's.
+    EXPECT_EQ(o.width, kDefaultFrameWidth);
+    EXPECT_EQ(o.height, kDefaultFrameHeight);
+    EXPECT_EQ(o.fps, kDefaultFps);
+    EXPECT_EQ(o.ticksPerFrame, kDefaultTicksPerFrame);
     EXPECT_EQ(o.from, 0);
     EXPECT_LT(o.to, 0);
     EXPECT_FALSE(o.overwrite);

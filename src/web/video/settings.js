@@ -3,9 +3,11 @@
 // file's name. Plain arithmetic; a bad setting throws a VideoError whose
 // message says what to change.
 
-// The recorder's limits, generated from its header when the site is built.
-import {kMaxDuration, kMaxFps, kMaxFrameHeight, kMaxFrameWidth, kMaxLineWidth, kMaxSupersample, kMaxTick,
-        kMaxTicksPerFrame, kMinFrameSide, kMinLineWidth} from 'recorder-limits';
+// The recorder's limits and defaults, generated from its header when the
+// site is built.
+import {kDefaultFps, kDefaultFrameHeight, kDefaultFrameWidth, kDefaultTicksPerFrame, kMaxDuration, kMaxFps,
+        kMaxFrameHeight, kMaxFrameWidth, kMaxLineWidth, kMaxSupersample, kMaxTick, kMaxTicksPerFrame,
+        kMinFrameSide, kMinLineWidth} from 'recorder-limits';
 
 export class VideoError extends Error {
   constructor(message) {
@@ -18,9 +20,9 @@ export const kSizes = ['1280x720', '1920x1080'];  // the sizes offered by name
 export const kFormats = ['webm', 'mp4'];
 
 export const kDefaults = {
-  size: '1280x720',
-  fps: 60,
-  ticksPerFrame: 12,  // at 60 frames a second a row of the sample comes up every 2.3 s
+  size: `${kDefaultFrameWidth}x${kDefaultFrameHeight}`,
+  fps: kDefaultFps,
+  ticksPerFrame: kDefaultTicksPerFrame,  // at 60 frames a second a row of the sample comes up every 2.3 s
   from: 0,
   transparent: false,
   format: 'webm',
