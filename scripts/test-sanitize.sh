@@ -29,11 +29,8 @@ address() {
   # themselves turn off.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-  # Twice as many tests as cores at once: a sanitized test mostly waits (on
-  # a sanitized process's start, on the X server, on a window's picture),
-  # and its hang guards are six times the suite's.
   tests "the suite under ASan and UBSan" $logs/tests.log \
-    scripts/with-xvfb.sh ctest --preset sanitize -j"$(($(nproc) * 2))" --no-tests=error
+    scripts/with-xvfb.sh ctest --preset sanitize -j"$(nproc)" --no-tests=error
 }
 
 threads() {

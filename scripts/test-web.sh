@@ -18,8 +18,8 @@
 #      with FFmpeg (tests/web/video_test.py);
 #   5. runs the page's and the video's benchmarks once, briefly
 #      (scripts/bench-web.sh runs the page's in full).
-# The page tests, the video tests and the rest of 2 to 5 run side by side
-# (on two cores or more): they mostly wait on their browsers.
+# The page tests run beside the rest of 2 to 5 (on two cores or more): they
+# mostly wait on their browsers.
 # Closes with "web: N passed, N failed"; the page and video tests close
 # with lines of their own, per engine, which scripts/test.sh tallies too.
 #   scripts/test-web.sh [CTEST_OPTION...]   options for the ctest run, e.g. -V
@@ -62,16 +62,12 @@ page_tests() {
   env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 tests/web/page_test.py 2>"$logs/page-tests.log" ||
     { sed 's/^/  | /' "$logs/page-tests.log" >&2; fail "the page tests"; }
 }
-# The rest beside the page tests, which mostly wait on their browsers: the
-# video tests (Chromium's encoders, FFmpeg), and the unit tests and the
-# benchmarks' brief runs.
-video_tests() {
-  env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 tests/web/video_test.py 2>"$logs/video-tests.log" ||
-    { sed 's/^/  | /' "$logs/video-tests.log" >&2; fail "the video tests"; }
-}
+# The rest beside the page tests, which mostly wait on their browsers.
 the_rest() {
   tests "the unit tests under node" "$logs/unit-tests.log" \
     ctest --test-dir "$out/unit-tests" -j"$jobs" --no-tests=error --output-on-failure "${ctest_options[@]}"
+  env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 tests/web/video_test.py 2>"$logs/video-tests.log" ||
+    { sed 's/^/  | /' "$logs/video-tests.log" >&2; fail "the video tests"; }
   # The benchmarks once, briefly: they must run through (their figures are
   # not judged).
   check "the page's benchmark runs through" quiet "$logs/bench-smoke.log" \
@@ -80,5 +76,5 @@ the_rest() {
     env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 bench/video_bench.py --smoke
 }
 ctest_options=("$@")
-together page_tests video_tests the_rest
+together page_tests the_rest
 checks_done
