@@ -24,6 +24,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -128,13 +129,27 @@ def pace(base):
 
 
 def desktop_fps(folder):
-    """The program's own reports, every 250 ms, less the first (start-up)."""
+    """The program's own reports, every 250 ms, less the first (start-up):
+    as many as SECONDS holds, however long a loaded machine takes to give
+    them (a minute at most)."""
     env = dict(os.environ, GLUT_FPS="250")
     child = subprocess.Popen([PROGRAM], cwd=folder, env=env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE, text=True)
-    time.sleep(SECONDS + 0.75)
-    child.terminate()
-    _, err = child.communicate(timeout=10)
+    guard = threading.Timer(60, child.terminate)
+    guard.start()
+    wanted = 1 + max(1, round(SECONDS / 0.25))
+    lines = []
+    try:
+        while sum("FPS" in line for line in lines) < wanted:
+            line = child.stderr.readline()
+            if not line:
+                break
+            lines.append(line)
+    finally:
+        guard.cancel()
+        child.terminate()
+        child.communicate(timeout=10)
+    err = "".join(lines)
     rates = [float(m) for m in re.findall(r"= ([0-9.]+) FPS", err)][1:]
     if not rates:
         raise RuntimeError("the desktop program reported no frame rate: %r" % err[-300:])
