@@ -51,6 +51,20 @@ struct Opened {
         if (code < 0) return "cannot decode the sound of '" + path + "': " + avError(code);
         return "";
     }
+
+    // The decoder given the stream's next packet or, at the file's end, told
+    // that none follows (once: `reading` turns false). libav's status.
+    int feed(AVPacket* packet, bool& reading) {
+        const int code = av_read_frame(file, packet);
+        if (code == AVERROR_EOF) {
+            reading = false;
+            return avcodec_send_packet(decoder, nullptr);
+        }
+        if (code < 0) return code;
+        const int sent = packet->stream_index == stream ? avcodec_send_packet(decoder, packet) : 0;
+        av_packet_unref(packet);
+        return sent;
+    }
 };
 
 // The samples a frame holds, at its own rate.
@@ -84,16 +98,7 @@ static bool checkSound(const std::string& path, SoundFile& sound, std::string& e
     // Every packet of the stream, then the decoder's last frames.
     for (bool reading = true; code >= 0;) {
         if (reading) {
-            code = av_read_frame(in.file, packet);
-            if (code == AVERROR_EOF) {
-                reading = false;
-                code = avcodec_send_packet(in.decoder, nullptr);
-            } else if (code >= 0) {
-                if (packet->stream_index == in.stream) code = avcodec_send_packet(in.decoder, packet);
-                av_packet_unref(packet);
-            } else {
-                break;
-            }
+            code = in.feed(packet, reading);
             if (code < 0) break;
         }
         for (;;) {
@@ -171,17 +176,7 @@ struct SoundSamples::Parts {
                 break;
             }
             if (got != AVERROR(EAGAIN)) throw std::runtime_error("cannot decode the sound: " + avError(got));
-            int code = 0;
-            if (reading) {
-                code = av_read_frame(in.file, packet);
-                if (code == AVERROR_EOF) {
-                    reading = false;
-                    code = avcodec_send_packet(in.decoder, nullptr);
-                } else if (code >= 0) {
-                    if (packet->stream_index == in.stream) code = avcodec_send_packet(in.decoder, packet);
-                    av_packet_unref(packet);
-                }
-            }
+            const int code = reading ? in.feed(packet, reading) : 0;
             if (code < 0) throw std::runtime_error("cannot read the sound: " + avError(code));
         }
         if (flushed) return false;
