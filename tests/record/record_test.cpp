@@ -946,11 +946,8 @@ TEST(RecordOnATerminal, TheBarCountsToTheVideosFramesFromTheStart) {
     for (int i = 0; i < 137; ++i) rows += std::string(20, 'x') + "\n";
     scratch.write("captions.txt", rows);
     // Under a terminal of its own (script(1)).
-    support::Launch launch = recorder(scratch.path(), {"--size", "64x64", "--ticks-per-frame", "2370"});
-    std::string command = "'" + launch.program + "'";
-    for (const std::string& a : launch.args) command += " " + a;
-    launch.program = "script";
-    launch.args = {"-q", "-e", "-c", command, "/dev/null"};
+    const support::Launch launch =
+        recording::onATerminal(recorder(scratch.path(), {"--size", "64x64", "--ticks-per-frame", "2370"}));
     const Outcome r = support::runToEnd(launch, 60s);
     ASSERT_EQ(r.status, 0) << r.out;
     const std::size_t wrote = r.out.find("tolvaren-record: wrote crawl.mp4: ");

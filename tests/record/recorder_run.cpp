@@ -40,4 +40,12 @@ support::Launch withFaults(support::Launch launch, const std::vector<std::string
     return launch;
 }
 
+support::Launch onATerminal(support::Launch launch) {
+    std::string command = "'" + launch.program + "'";
+    for (const std::string& a : launch.args) command += " " + a;
+    launch.program = "script";
+    launch.args = {"-q", "-e", "-c", command, "/dev/null"};
+    return launch;
+}
+
 }  // namespace recording

@@ -22,4 +22,8 @@ void copySample(const std::filesystem::path& dir);
 // (tests/support/fault_shim.cpp).
 support::Launch withFaults(support::Launch launch, const std::vector<std::string>& settings);
 
+// The launch under a terminal of its own (script(1)): what it shows there
+// comes back as its standard output.
+support::Launch onATerminal(support::Launch launch);
+
 }  // namespace recording

@@ -303,11 +303,8 @@ TEST(RecordSoundSays, InTheProgressBarAndTheSummary) {
     ScratchDir scratch;
     copySample(scratch.path());
     makeSound(scratch.path(), "tone.m4a", {"-c:a", "aac"}, 2.0, 48000);
-    support::Launch launch = recording::recorder(scratch.path(), {"--size", "32x32", "--audio", "tone.m4a"});
-    std::string command = "'" + launch.program + "'";
-    for (const std::string& a : launch.args) command += " " + a;
-    launch.program = "script";
-    launch.args = {"-q", "-e", "-c", command, "/dev/null"};
+    const support::Launch launch =
+        recording::onATerminal(recording::recorder(scratch.path(), {"--size", "32x32", "--audio", "tone.m4a"}));
     const Outcome r = support::runToEnd(launch, 60s);
     ASSERT_EQ(r.status, 0) << r.out;
     const std::size_t wrote = r.out.find("tolvaren-record: wrote crawl.mp4: ");
