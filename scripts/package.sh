@@ -8,6 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/utf8-locale.sh
 scripts/build.sh package
+# Two stages side by side may pack at once (the package, the notices, the
+# release): cpack's own folders in build-package/ are one packing's at a time.
+. scripts/lib/lock.sh
+lock_folder build-package packing
 rm -f build-package/*.deb
 (cd build-package && cpack -G DEB >/dev/null)
 ls build-package/*.deb
