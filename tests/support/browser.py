@@ -24,6 +24,11 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common import utils
 
 FLAGS = ("--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+         # WebGL in SwiftShader, the page put together in software: the same
+         # pixels, for a quarter of the CPU time of compositing it in
+         # SwiftShader too (a crawl at 60 frames a second took one core and
+         # a half that way, a third of one this way).
+         "--disable-gpu-compositing",
          # Nothing of the browser's own reaches the network (there is none here).
          "--disable-background-networking", "--disable-component-update", "--disable-sync",
          "--no-first-run", "--no-default-browser-check")
