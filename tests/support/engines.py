@@ -224,6 +224,10 @@ class WebKit(Selenium):
             options.binary_location = os.environ.get("TOLVAREN_MINIBROWSER") or \
                 "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
             options.add_argument("--automation")
+            # Only what changed is put together anew each frame: llvmpipe
+            # otherwise fills the whole window every frame, near two cores
+            # for a crawl at 35 frames a second; so, one and a quarter at 50.
+            options.add_argument("--features=+UseDamagingInformationForCompositing")
             if not webgl:
                 options.add_argument("--enable-webgl=false")
             self.driver = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port, options=options)
