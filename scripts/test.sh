@@ -79,10 +79,12 @@ fuzz() {
 # spare or waits on other programs: the fuzzer (one process), the web stage
 # (browsers, mostly held pages) and the Windows stage (Wine), then the
 # benchmarks' brief run, the release reproduced (builds), and the package
-# and the notices, which take up what the release has built. Stages of the two lanes that share a build (the developers'
-# build: the suite's, used by the web, the benchmarks and the Windows
-# stage) take turns at it (scripts/lib/lock.sh); the fuzzer goes first in
-# its lane, so the suite's build is done when the web stage asks for it.
+# and the notices, which take up what the release has built. Stages of the
+# two lanes that share a build (the developers' build: the suite's, used by
+# the web, the benchmarks and the Windows stage) take turns at it
+# (scripts/lib/lock.sh); the fuzzer goes first in its lane, so the suite's
+# build is done when the web stage asks for it. The run is bound by the
+# CPU on two cores: both are busy nearly all of it.
 lane_one() {
   stage "suite" suite
   stage "address sanitizer" scripts/test-sanitize.sh address
