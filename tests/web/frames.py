@@ -84,4 +84,9 @@ def broken_variants(got):
 
 
 def colours(frame):
-    return set(map(tuple, np.unique(frame.reshape(-1, 3), axis=0).tolist()))
+    """The set of RGB colours in `frame`, as (r, g, b) tuples."""
+    # Each pixel packed into one number: np.unique over rows of three takes
+    # twenty times as long.
+    rgb = frame.reshape(-1, 3).astype(np.uint32)
+    packed = np.unique((rgb[:, 0] << 16) | (rgb[:, 1] << 8) | rgb[:, 2])
+    return {(int(v) >> 16, (int(v) >> 8) & 255, int(v) & 255) for v in packed}
