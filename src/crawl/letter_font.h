@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Whether the crawl has a glyph for `code`: every ASCII code, every
 // negative one (the toolkit's own answer for a byte), and the letters of
@@ -26,3 +27,26 @@ bool letterDrawsStrokes(std::int32_t code);
 // place each letter is counted for in a row (twice kCharOffset). Needs a
 // current GL context.
 void strokeLetter(std::int32_t code);
+
+// The crawl's own glyphs, for checks and pictures: no GL.
+
+struct LetterVertex {
+    float x, y;  // font units, from the letter's start on the baseline
+};
+
+// A glyph as strokeLetter draws it: line strips and the advance.
+struct LetterShape {
+    std::vector<std::vector<LetterVertex>> strips;
+    float advance = 0.0f;
+};
+
+// The codes above ASCII that the crawl has glyphs for, ascending.
+const std::vector<std::int32_t>& letterCodes();
+
+// The glyph of one of letterCodes(), or nullptr for any other code (ASCII
+// and bytes are the toolkit's).
+const LetterShape* letterShape(std::int32_t code);
+
+// The letter that `code` is drawn as by design (a Cyrillic 'а' as the
+// Latin 'a', 'Ё' as 'Ë'), or `code` itself.
+std::int32_t letterDrawnAs(std::int32_t code);
