@@ -6,6 +6,7 @@
 #   docs/images/crawl.png        the crawl at tick 18000, the text well in view
 #   docs/images/crawl-strip.png  ticks 4000, 10000, 18000 and 36000, one below the other
 #   docs/images/record-still.png tick 12000 at 640x360: frame 750 of the README's video clip
+#   docs/images/letters.png      the crawl's own letters beyond ASCII, in rows
 #   scripts/snapshots.sh --smoke   the same pictures, briefly, into a scratch
 #                                  folder: checks that they can be made
 set -euo pipefail
@@ -31,9 +32,10 @@ scripts/with-xvfb.sh "$snapshot" --captions captions.txt --size 640x360 \
 cp "$frames/tick-12000.png" "$images/record-still.png"
 scripts/with-xvfb.sh "$snapshot" --captions captions.txt --size 800x400 \
   --ticks "$gif_ticks" --delay 4 --gif "$images/crawl.gif"
-chmod 644 "$images"/crawl* "$images"/record-still.png
+build-dev/tools/letters/letter-sheet "$images/letters.png"
+chmod 644 "$images"/crawl* "$images"/record-still.png "$images"/letters.png
 if [ "$images" != docs/images ]; then
-  for f in crawl.gif crawl.png crawl-strip.png record-still.png; do
+  for f in crawl.gif crawl.png crawl-strip.png record-still.png letters.png; do
     [ -s "$images/$f" ] || { echo "snapshots: $f was not made" >&2; exit 1; }
   done
   echo "snapshots: the README's pictures can be made"
