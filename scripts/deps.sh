@@ -30,22 +30,26 @@
 set -euo pipefail
 . "$(dirname "$0")/lib/stage.sh"
 
+# The crawl's own letters beyond ASCII (every renderer but the desktop
+# program) are a table the build writes from the Hershey fonts with Python:
+# every purpose that builds them needs both; the program alone does not.
+letters="hershey-fonts-data python3"
 declare -A lists=(
   [build]="g++ make cmake libgl-dev libglu1-mesa-dev freeglut3-dev"
-  [test]="libgtest-dev xvfb libgl1-mesa-dri libx11-dev libxcomposite-dev libxres-dev valgrind"
-  [sanitize]="clang libclang-rt-dev"
-  [fuzz]="clang libclang-rt-dev"
-  [bench]="libbenchmark-dev xvfb libgl1-mesa-dri libx11-dev"
-  [tools]="libpng-dev libgif-dev xvfb libgl1-mesa-dri"
+  [test]="libgtest-dev xvfb libgl1-mesa-dri libx11-dev libxcomposite-dev libxres-dev valgrind $letters"
+  [sanitize]="clang libclang-rt-dev $letters"
+  [fuzz]="clang libclang-rt-dev $letters"
+  [bench]="libbenchmark-dev xvfb libgl1-mesa-dri libx11-dev $letters"
+  [tools]="libpng-dev libgif-dev xvfb libgl1-mesa-dri $letters"
   [package]="dpkg-dev file lintian"
-  [windows]="g++-mingw-w64-x86-64-posix wine64 cmake make zip"
+  [windows]="g++-mingw-w64-x86-64-posix wine64 cmake make zip $letters"
   [release]="git"
   [freeglut-source]="dpkg-dev"
-  [web]="emscripten nodejs cmake make zip"
+  [web]="emscripten nodejs cmake make zip $letters"
   [web-npm]="npm"
   [web-test]="libgtest-dev chromium chromium-driver firefox-esr webkit2gtk-driver nodejs $(command -v npm >/dev/null || echo npm) python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"  # Debian's npm only where node came without one (and so without a conflict with it)
   [video-test]="ffmpeg"
-  [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg"  # ffmpeg: the tests' sound files
+  [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg $letters"  # ffmpeg: the tests' sound files
 )
 
 [ $# -gt 0 ] || { echo "usage: scripts/deps.sh PURPOSE... (${!lists[*]})" >&2; exit 2; }
