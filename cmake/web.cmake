@@ -132,6 +132,14 @@ function(tolvaren_web_program target)
   # The site: the page, the program, the sample captions and the notices.
   set(notices ${TOLVAREN_WEB_SITE}/THIRD-PARTY-NOTICES.txt)
   file(READ ${TOLVAREN_FREEGLUT_SOURCE}/COPYING TOLVAREN_FREEGLUT_NOTICE)
+  # The Hershey fonts' licence and acknowledgements, for the crawl's letters,
+  # as the project's copyright file gives them (its paragraph, unindented).
+  file(READ ${PROJECT_SOURCE_DIR}/docs/copyright copyright)
+  if(NOT copyright MATCHES "\nLicense: hershey-license\n(( [^\n]*\n)+)")
+    message(FATAL_ERROR "docs/copyright has no hershey-license paragraph")
+  endif()
+  string(REGEX REPLACE "(^|\n) \\.?" "\\1" TOLVAREN_HERSHEY_NOTICE "${CMAKE_MATCH_1}")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/copyright)
   # Emscripten's toolchain file sets EMSCRIPTEN_ROOT_PATH, or stops.
   set(musl_copyright ${EMSCRIPTEN_ROOT_PATH}/system/lib/libc/musl/COPYRIGHT)
   if(NOT EXISTS ${musl_copyright})

@@ -96,6 +96,19 @@ for deb in "${debs[@]}"; do
   [ -f "$deb" ] && check "$(basename "$deb") holds the copyright file" copyright_in "$deb"
 done
 
+# The Hershey fonts' licence, which the crawl's letters are made under: the
+# copyright file has it word for word as hershey-fonts-data gives it, and
+# so the recorder's package carries it (the web notices are checked below).
+hershey_licence() { awk '/^License: hershey-license$/ { on = 1; next } on && !/^[ \t]/ { exit } on' "$1"; }
+hershey_as_debian() {
+  local debian=/usr/share/doc/hershey-fonts-data/copyright
+  [ -s "$debian" ] || { echo "$debian not found: install hershey-fonts-data"; return 1; }
+  [ -n "$(hershey_licence docs/copyright)" ] || { echo "docs/copyright has no hershey-license paragraph"; return 1; }
+  diff <(hershey_licence "$debian" | sed -e '/^[ \t]*$/d') <(hershey_licence docs/copyright) ||
+    { echo "docs/copyright's hershey-license paragraph is not hershey-fonts-data's"; return 1; }
+}
+check "the copyright file has the Hershey fonts' licence as hershey-fonts-data gives it" hershey_as_debian
+
 # The Windows zip.
 windows=$scratch/windows
 windows_zip=$PWD/build-windows/tolvaren-scroller-$version-windows-x86_64.zip
@@ -117,6 +130,14 @@ check "the web zip holds LICENSE.txt and THIRD-PARTY-NOTICES.txt" unpack "$web_z
 check "... the licence the project's" same_licence "$web/LICENSE.txt"
 links() { grep -q 'href="LICENSE.txt"' "$web/index.html" && grep -q 'href="THIRD-PARTY-NOTICES.txt"' "$web/index.html"; }
 check "the page links to both" links
+# The acknowledgements that must go with the font data, line for line.
+acknowledged() {
+  local line
+  while IFS= read -r line; do
+    grep -qF -- "$(printf '%s' "$line" | sed -e 's/^[ \t]*//')" "$1" || { echo "$1 lacks: $line"; return 1; }
+  done < <(hershey_licence docs/copyright | sed -e 's/^ //; /^\.$/d')
+}
+check "the web notices carry the Hershey fonts' licence and acknowledgements" acknowledged "$web/THIRD-PARTY-NOTICES.txt"
 check "the .wasm's link trace lists what the linker took" lists_members build-web/tolvaren-scroller.map
 mapfile -t web_components < <(components_of build-web/tolvaren-scroller.map)
 echo "notices: the .wasm holds: ${web_components[*]}"
