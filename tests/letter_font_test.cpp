@@ -231,7 +231,7 @@ TEST(LetterFont, EveryGlyphKeepsTheFontsMetrics) {
         }
     }
     // The no-break space is a space.
-    EXPECT_EQ(letterShape(0x00A0)->advance, fgStrokeRoman.Characters[' ']->Right);
+    EXPECT_EQ(letterShape(0x00A0)->advance, fgStrokeRoman.Characters[static_cast<int>(' ')]->Right);
 }
 
 // A mark stands clear of its letter, one Hershey unit at least; the bars,
