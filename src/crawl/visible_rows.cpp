@@ -188,3 +188,8 @@ std::uint64_t lastTickUntilGone(std::uint64_t from, std::uint64_t endTick) {
     const std::uint64_t tick = tickInCycle(from);
     return tick < endTick ? from + (endTick - tick) : from;
 }
+
+std::uint64_t lastTickReadBy(std::uint64_t from, std::uint64_t readEndTick, std::uint64_t endTick) {
+    const std::uint64_t tick = tickInCycle(from);
+    return tick < readEndTick ? from + (readEndTick - tick) : lastTickUntilGone(from, endTick);
+}

@@ -72,3 +72,9 @@ std::uint64_t crawlReadEndTick(const CaptionTable& table);
 // until the text has gone, given the table's `endTick`: the end of the
 // cycle `from` lies in, or `from` itself once the text has gone there.
 std::uint64_t lastTickUntilGone(std::uint64_t from, std::uint64_t endTick);
+
+// The last tick a run of frames from tick `from` shows when no length is
+// given, the same in the recorder and the page's Save video: the read end
+// (`readEndTick`, crawlReadEndTick's) of the cycle `from` lies in; from
+// the read end on, where the text has gone (lastTickUntilGone, `endTick`).
+std::uint64_t lastTickReadBy(std::uint64_t from, std::uint64_t readEndTick, std::uint64_t endTick);

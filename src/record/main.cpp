@@ -130,7 +130,7 @@ RecordOptions setUp(int argc, char** argv, Output& out) {
         const std::string why = fitToReadEnd(o, table);
         if (!why.empty()) quit(kBadInput, why);
     }
-    if (o.to < 0) o.to = untilGoneTick(o, table);
+    if (o.to < 0) o.to = o.untilGone ? untilGoneTick(o, table) : readEndOrGoneTick(o, table);
     if (!o.audio.empty()) {
         sound.offset = o.audioOffset;
         sound.fade = o.audioFade;

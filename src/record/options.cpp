@@ -170,10 +170,11 @@ std::string setAudioFade(RecordOptions& o, const std::string& name, const std::s
     return "";
 }
 
-// Flags: no value. --until-gone asks for the end that holds without --to
-// or --duration.
+// Flags: no value. --until-gone asks for the end where the text has gone,
+// past the read end that holds without a length option.
 std::string setUntilGone(RecordOptions& o, const std::string&, const std::string&) {
     o.to = -1;
+    o.untilGone = true;
     return "";
 }
 std::string setTransparent(RecordOptions& o, const std::string&, const std::string&) {
@@ -230,8 +231,9 @@ const Option kOptions[] = {
     {"",   "--from",            "TICK",    "tick of the first frame",                          "0",            InUsage::own,   0,            setFrom},
     {"",   "--to",              "TICK",    "last tick a frame may show",                       nullptr,        InUsage::group, kEnd,         setTo},
     {"",   "--duration",        "SECONDS", "that many seconds of video from --from, e.g. 2.5", nullptr,        InUsage::group, kEnd,         setDuration},
-    {"",   "--until-gone",      nullptr,   "stop once every row is out of view [the default,\n"
-                                           "without --audio]",                                 nullptr,        InUsage::group, kEnd,         setUntilGone},
+    {"",   "--until-gone",      nullptr,   "stop once every row is out of view; with no\n"
+                                           "length (nor --audio) the video ends where the\n"
+                                           "text is read, at its read end",                    nullptr,        InUsage::group, kEnd,         setUntilGone},
     {"",   "--fit",             "SECONDS", "SECONDS of video (or the sound's, with audio),\n"
                                            "the pace chosen so that the text is read by the\n"
                                            "last frame",                                       nullptr,        InUsage::own,   kEnd | kPace, setFit},

@@ -20,7 +20,8 @@ struct RecordOptions {
     long paceFrames = 1;            // the pace: ticksPerFrame ticks every paceFrames frames (--rate, --fit)
     long rate = 0;                  // --rate: ticks a second [1..]; 0: not given
     long from = 0;                  // tick of the first frame [0..]
-    long to = -1;                   // tick no frame may pass; -1: until every row is gone
+    long to = -1;                   // tick no frame may pass; -1: the default end (the read end)
+    bool untilGone = false;         // --until-gone: with to -1, until every row is gone
     double duration = 0.0;          // seconds of video from `from` (sets `to`); 0: not given
     long frames = 0;                // frames of the video when seconds gave them; 0: every frame up to `to`
     double fit = 0.0;               // --fit: seconds from `from` to the read end; 0: not given
@@ -55,6 +56,9 @@ constexpr int kDefaultFrameWidth = 1280;
 constexpr int kDefaultFrameHeight = 720;
 constexpr int kDefaultFps = 60;
 constexpr long kDefaultTicksPerFrame = 12;
+// The one pace called 1x, in ticks a second: the recorder's default, the
+// web page's own at 1x and Save video's.
+constexpr long kDefaultRate = kDefaultTicksPerFrame * kDefaultFps;
 
 // The outcome of parsing: the options, or what is wrong with the arguments.
 struct ParsedOptions {

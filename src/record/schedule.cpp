@@ -32,11 +32,24 @@ int strokeWidthOf(const RecordOptions& options) {
     return options.lineWidth > 0 ? options.lineWidth : frameStrokeWidth(options.width, options.height);
 }
 
-long untilGoneTick(const RecordOptions& options, const CaptionTable& table) {
-    // The strokes as the recorder draws them, times the supersampling.
+namespace {
+
+// The tick from which the text lights no pixel of the run's frames: the
+// strokes as the recorder draws them, times the supersampling.
+std::uint64_t goneTick(const RecordOptions& options, const CaptionTable& table) {
     const int n = options.supersample;
-    const std::uint64_t end = crawlEndTick(table, options.height * n, static_cast<double>(strokeWidthOf(options)) * n);
-    return static_cast<long>(lastTickUntilGone(static_cast<std::uint64_t>(options.from), end));
+    return crawlEndTick(table, options.height * n, static_cast<double>(strokeWidthOf(options)) * n);
+}
+
+}  // namespace
+
+long untilGoneTick(const RecordOptions& options, const CaptionTable& table) {
+    return static_cast<long>(lastTickUntilGone(static_cast<std::uint64_t>(options.from), goneTick(options, table)));
+}
+
+long readEndOrGoneTick(const RecordOptions& options, const CaptionTable& table) {
+    return static_cast<long>(
+        lastTickReadBy(static_cast<std::uint64_t>(options.from), crawlReadEndTick(table), goneTick(options, table)));
 }
 
 namespace {

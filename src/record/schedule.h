@@ -39,6 +39,11 @@ int strokeWidthOf(const RecordOptions& options);
 // first black one after it.
 long untilGoneTick(const RecordOptions& options, const CaptionTable& table);
 
+// The --to that no length option stands for: the read end of `table`
+// (crawl/visible_rows.h) in the crawl's cycle of --from; from the read end
+// on, untilGoneTick's.
+long readEndOrGoneTick(const RecordOptions& options, const CaptionTable& table);
+
 // A sound of `seconds` (placed by --audio-offset) sets the length where no
 // option did: as many frames as it lasts in the video, at least one (or,
 // with --fit audio, the seconds to fit to). Returns what is wrong, or "".

@@ -1,5 +1,5 @@
 // The recorder's plan without GL or codec: its command line, the ticks its
-// frames show, where --until-gone ends, and the progress bar's text.
+// frames show, where the default and --until-gone end, and the progress bar's text.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -155,6 +155,7 @@ TEST(GoodOptions, EveryOptionInBothSpellingsAndTheRangesEnds) {
     EXPECT_EQ(b.options.height, 4320);
     EXPECT_EQ(b.options.fps, 240);
     EXPECT_LT(b.options.to, 0);
+    EXPECT_TRUE(b.options.untilGone);
     EXPECT_TRUE(b.options.overwrite);
 }
 
@@ -450,6 +451,41 @@ TEST(UntilGone, SupersamplingKeepsTheEnd) {
         o.supersample = n;
         EXPECT_EQ(untilGoneTick(o, tableOf(rows)), plain) << n;
     }
+}
+
+// With no length option the video ends at the read end of --from's cycle
+// (the sample's 27013: 2252 frames, 37.5 s at the defaults), and from the
+// read end on where the text has gone; --until-gone asks for that always.
+TEST(DefaultEnd, IsTheReadEndOrPastItWhereTheTextHasGone) {
+    CaptionTable sample;
+    ASSERT_TRUE(readCaptionFile(support::sampleCaptions().c_str(), sample));
+    const long read = 27013;
+    const long cycle = static_cast<long>(kCycleTicks);
+    const struct {
+        Args args;
+        long to;  // the default end; -1: untilGoneTick's
+    } cases[] = {
+        {{}, read},
+        {{"--from", "27012"}, read},
+        {{"--from", "27013"}, -1},
+        {{"--from", "100000"}, -1},
+        {{"--from", std::to_string(cycle + 100)}, cycle + read},
+        {{"--from", "5", "--ticks-per-frame", "7"}, read},
+    };
+    for (const auto& c : cases) {
+        RecordOptions o = parseRecordOptions(c.args).options;
+        ASSERT_FALSE(o.untilGone);
+        ASSERT_LT(o.to, 0);
+        const long gone = untilGoneTick(o, sample);
+        EXPECT_EQ(readEndOrGoneTick(o, sample), c.to < 0 ? gone : c.to) << (c.args.empty() ? "" : c.args[1]);
+    }
+    RecordOptions o = parseRecordOptions({}).options;
+    o.to = readEndOrGoneTick(o, sample);
+    EXPECT_EQ(framesUpTo(o), 2252);
+    EXPECT_TRUE(parseRecordOptions({"--until-gone"}).options.untilGone);
+    // A text with no strokes: one frame, at --from.
+    const RecordOptions later = parseRecordOptions({"--from", "40"}).options;
+    EXPECT_EQ(readEndOrGoneTick(later, tableOf({"", "   ", "\x80\x01"})), 40);
 }
 
 // ---------------------------------------------------------------- progress

@@ -203,10 +203,10 @@ TEST(RecordMp4, KeepsItsIndexInFrontForPlayersThatStreamIt) {
     EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
 }
 
-// --until-gone, the default, ends where the text has gone from frames of
-// that size (crawl/visible_rows.h), which is where the page's Save video
-// ends by default too: the video stops on the last frame at or before that
-// tick, and at most its last second is black.
+// --until-gone ends where the text has gone from frames of that size
+// (crawl/visible_rows.h), as the page's seek bar does: the video stops on
+// the last frame at or before that tick, and at most its last second is
+// black.
 struct GoneCase {
     const char* name;
     std::string text;
@@ -228,7 +228,7 @@ TEST_P(RecordUntilGone, EndsWithinASecondOfTheLastLitFrame) {
     const long end = static_cast<long>(crawlEndTick(table, c.height, frameStrokeWidth(width, c.height)));
     // The last 1500 ticks at the default pace: 125 frames, about two seconds.
     const long from = end - 1500;
-    const Outcome r = record(scratch.path(), {"--size", c.size, "--from", std::to_string(from)});
+    const Outcome r = record(scratch.path(), {"--size", c.size, "--from", std::to_string(from), "--until-gone"});
     ASSERT_EQ(r.status, 0) << r.err;
     const long frames = 1500 / 12 + 1;
     const long last = from + (frames - 1) * 12;
@@ -262,15 +262,26 @@ INSTANTIATE_TEST_SUITE_P(Texts, RecordUntilGone, ::testing::Values(
 TEST(RecordUntilGoneNothingLeft, IsOneFrame) {
     ScratchDir scratch;
     scratch.write("captions.txt", "   \n\n\x80\xe9\n");
-    const Outcome blank = record(scratch.path(), {"--size", "64x64", "-o", "blank.mp4"});
+    const Outcome blank = record(scratch.path(), {"--size", "64x64", "--until-gone", "-o", "blank.mp4"});
     ASSERT_EQ(blank.status, 0) << blank.err;
     EXPECT_NE(blank.err.find("wrote blank.mp4: 1 frame of 64x64 at 60 fps (0.02 s), ticks 0 to 0"),
               std::string::npos) << blank.err;
     scratch.write("captions.txt", "A row\n");
-    const Outcome late = record(scratch.path(), {"--size", "64x64", "--from", "250000", "-o", "late.mp4"});
+    const Outcome late = record(scratch.path(), {"--size", "64x64", "--from", "250000", "--until-gone", "-o", "late.mp4"});
     ASSERT_EQ(late.status, 0) << late.err;
     EXPECT_NE(late.err.find("wrote late.mp4: 1 frame of 64x64 at 60 fps (0.02 s), ticks 250000 to 250000"),
               std::string::npos) << late.err;
+}
+
+// With no length option the video ends at the read end (the sample's
+// 27013), not where the text has gone, 190 thousand ticks later.
+TEST(RecordDefaultEnd, IsTheReadEnd) {
+    ScratchDir scratch;
+    copySample(scratch.path());
+    const Outcome r = record(scratch.path(), {"--size", "64x64", "--from", "26000", "--ticks-per-frame", "100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("wrote crawl.mp4: 11 frames of 64x64 at 60 fps (0.18 s), ticks 26000 to 27000"),
+              std::string::npos) << r.err;
 }
 
 // ---------------------------------------------------------------- bad input
