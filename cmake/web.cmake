@@ -57,12 +57,23 @@ set(TOLVAREN_WEB_NPM "" CACHE PATH "The video export's npm packages (scripts/bui
 function(tolvaren_recorder_limits_module out)
   set(header ${PROJECT_SOURCE_DIR}/src/record/options.h)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
-  file(STRINGS ${header} lines REGEX "^constexpr (int|long|double) k[A-Za-z]+ = [0-9.]+;")
+  # Each a number, or a product of the numbers above it: kDefaultRate =
+  # kDefaultTicksPerFrame * kDefaultFps.
+  set(product "k[A-Za-z]+( \\* k[A-Za-z]+)*")
+  file(STRINGS ${header} lines REGEX "^constexpr (int|long|double) k[A-Za-z]+ = ([0-9.]+|${product});")
   string(CONCAT js "// Generated from src/record/options.h when the build is configured: the\n"
                    "// recorder's limits and defaults, the same for a video made in the page.\n")
   foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^constexpr [a-z]+ (k[A-Za-z]+) = ([0-9.]+);.*$" "export const \\1 = \\2;" line "${line}")
-    string(APPEND js "${line}\n")
+    string(REGEX REPLACE "^constexpr [a-z]+ (k[A-Za-z]+) = ([^;]+);.*$" "\\1;\\2" pair "${line}")
+    list(GET pair 0 name)
+    list(GET pair 1 value)
+    if(value MATCHES "^k")
+      string(REGEX REPLACE "(k[A-Za-z]+)" "\${limit_\\1}" value "${value}")
+      string(CONFIGURE "${value}" value)
+      math(EXPR value "${value}")
+    endif()
+    set(limit_${name} ${value})
+    string(APPEND js "export const ${name} = ${value};\n")
   endforeach()
   set(module ${PROJECT_BINARY_DIR}/generated/recorder-limits.js)
   file(CONFIGURE OUTPUT ${module} CONTENT "${js}" @ONLY)
@@ -98,7 +109,7 @@ function(tolvaren_web_video_bundle out)
             ${esbuild} ${video}/save-video.js --bundle --format=iife --platform=browser --target=es2022
             --minify --legal-comments=eof --log-level=warning
             --metafile=${PROJECT_BINARY_DIR}/save-video.meta.json --outfile=${bundle}
-    DEPENDS ${modules} ${PROJECT_SOURCE_DIR}/src/web/page/clock-text.js ${limits} ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
+    DEPENDS ${modules} ${PROJECT_SOURCE_DIR}/src/web/page/clock-text.js ${PROJECT_SOURCE_DIR}/src/web/page/pace.js ${limits} ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
     COMMENT "Bundling ${bundle}"
     VERBATIM)
   set(${out} ${bundle} PARENT_SCOPE)
@@ -127,7 +138,7 @@ function(tolvaren_web_program target)
     -sDYNAMIC_EXECUTION=0            # no eval, so the site may be served under a strict content policy
     -sEXPORTED_RUNTIME_METHODS=FS
     -sALLOW_MEMORY_GROWTH=1          # a video's frame read back: 8 MB at 1920x1080, more beyond
-    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenPictures,_tolvarenTick,_tolvarenStartTick,_tolvarenPaused,_tolvarenLoad,_tolvarenEndTick,_tolvarenLastTick,_tolvarenStrokeWidth,_tolvarenSeek,_tolvarenSetPaused,_tolvarenSetRate,_tolvarenVideoText,_malloc,_free,_tolvarenRenderAt)
+    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenPictures,_tolvarenTick,_tolvarenStartTick,_tolvarenPaused,_tolvarenLoad,_tolvarenEndTick,_tolvarenLastTick,_tolvarenReadEndTick,_tolvarenReadEndAfter,_tolvarenStrokeWidth,_tolvarenSeek,_tolvarenSetPaused,_tolvarenSetRate,_tolvarenVideoText,_malloc,_free,_tolvarenRenderAt)
 
   # The site: the page, the program, the sample captions and the notices.
   set(notices ${TOLVAREN_WEB_SITE}/THIRD-PARTY-NOTICES.txt)
@@ -158,7 +169,7 @@ function(tolvaren_web_program target)
   # the ones after it; main.js, the last, starts the page. The site has
   # them as one script, page.js, in the same order: one request, which a
   # page opened from the disk may make too.
-  set(page_scripts clock-text.js limits.js state.js base64.js pane.js program.js text-box.js sources.js links.js
+  set(page_scripts clock-text.js pace.js limits.js state.js base64.js pane.js program.js text-box.js sources.js links.js
                    video.js controls.js main.js)
   set(page_js "// The page's scripts, src/web/page/*.js, one after the other in their order.\n")
   foreach(script IN LISTS page_scripts)

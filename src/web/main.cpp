@@ -5,9 +5,9 @@
 // would if it could take a new file: the page writes the caption bytes into
 // the working folder as captions.txt and asks the program to load them, and
 // the program's own loader reads them into its table. The crawl's clock
-// follows the time that has passed, by default 60 ticks a second, the pace
-// of a desktop that draws at 60 Hz, on a screen of any refresh rate; a frame
-// between two ticks shows the crawl between them. The page's own controls
+// follows the time that has passed, by default 720 ticks a second, the pace
+// called 1x here as in the recorder and its videos, on a screen of any
+// refresh rate; a frame between two ticks shows the crawl between them. The page's own controls
 // take the keys and clicks; the canvas, like the desktop window, takes none.
 // An animation frame whose picture would be the one shown (a held crawl, a
 // tick not yet due) draws nothing: the canvas keeps what it shows, and a
@@ -29,13 +29,13 @@
 #include "crawl/view.h"
 #include "crawl/visible_rows.h"
 #include "crawl/window.h"
+#include "record/options.h"
 #include "web/fixed_function.h"
 
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
 
-constexpr double kDefaultRate = 60.0;    // ticks a second: a desktop drawing at 60 Hz
 constexpr double kMaxFrameSeconds = 0.1; // a slower frame counts as this long: the crawl slows, never jumps
 
 // The page's options at start, as it hands them over:
@@ -46,7 +46,7 @@ constexpr double kMaxFrameSeconds = 0.1; // a slower frame counts as this long: 
 struct Options {
     std::uint64_t from = 0;
     bool pause = false;
-    double rate = kDefaultRate;
+    double rate = static_cast<double>(kDefaultRate);
     bool overlay = false;
 };
 
@@ -56,7 +56,7 @@ struct Run {
     double pictures = 0;   // frames drawn: the frames whose picture was new
     double tick = 0;       // the crawl's tick within its cycle: its state is crawlStateAfter(tick)
     double startTick = 0;  // where --from started it, within the cycle: where a new file starts
-    double rate = kDefaultRate;  // ticks a second; 0: one tick an animation frame
+    double rate = static_cast<double>(kDefaultRate);  // ticks a second; 0: one tick an animation frame
     double owed = 0;       // the part of a tick the time has run beyond `tick` [0, 1)
     double lastTime = -1;  // when the last frame was drawn, in ms; negative: not yet
     bool paused = false;
@@ -106,7 +106,7 @@ Options readOptions(int argc, char** argv) {
         else if (std::strcmp(argv[k], "--pause") == 0) options.pause = true;
         else if (std::strcmp(argv[k], "--overlay") == 0) options.overlay = true;
     }
-    if (!(options.rate >= 0.0)) options.rate = kDefaultRate;
+    if (!(options.rate >= 0.0)) options.rate = static_cast<double>(kDefaultRate);
     return options;
 }
 
@@ -186,6 +186,7 @@ struct EndMemo {
 };
 EndMemo canvasEnd;  // the seek bar's
 EndMemo videoEnd;   // Save video's
+EndMemo readEnd;    // the read end, the same for every size
 
 // Reckoned as the recorder reckons it, for frames `height` pixels high with
 // strokes `lineWidth` pixels wide (both times the supersampling), so that
@@ -194,6 +195,12 @@ std::uint64_t endTick(EndMemo& memo, int height, double lineWidth) {
     if (memo.loads != run.loads || memo.height != height || memo.lineWidth != lineWidth)
         memo = {run.loads, height, lineWidth, crawlEndTick(pageTable, height, lineWidth)};
     return memo.tick;
+}
+
+// The read end of the loaded text (crawl/visible_rows.h), kept.
+std::uint64_t readEndTick() {
+    if (readEnd.loads != run.loads) readEnd = {run.loads, 0, 0, crawlReadEndTick(pageTable)};
+    return readEnd.tick;
 }
 
 // For anyone timing the page: a mark in the browser's performance timeline.
@@ -263,14 +270,27 @@ EMSCRIPTEN_KEEPALIVE int tolvarenStrokeWidth(int width, int height) {
 
 // The last tick a video from tick `from` (a whole number) of width x height
 // shows by default, its strokes `lineWidth` pixels wide (0: the size's own)
-// and drawn `supersample` times as large: until the loaded text has gone
-// from its frames, as the recorder's --until-gone.
+// and drawn `supersample` times as large: as the recorder's with no length
+// option, the read end of the loaded text, or from there on until it has
+// gone from its frames.
 EMSCRIPTEN_KEEPALIVE double tolvarenLastTick(double from, int width, int height, int lineWidth, int supersample) {
     const auto start = static_cast<std::uint64_t>(std::max(0.0, from));
     const int n = std::max(1, supersample);
     const int strokes = lineWidth > 0 ? lineWidth : tolvarenStrokeWidth(width, height);
-    return static_cast<double>(
-        lastTickUntilGone(start, endTick(videoEnd, std::max(1, height) * n, static_cast<double>(strokes) * n)));
+    return static_cast<double>(lastTickReadBy(
+        start, readEndTick(), endTick(videoEnd, std::max(1, height) * n, static_cast<double>(strokes) * n)));
+}
+
+// The read end of the loaded text, a tick of the crawl's cycle.
+EMSCRIPTEN_KEEPALIVE double tolvarenReadEndTick() { return static_cast<double>(readEndTick()); }
+
+// The read end of the cycle tick `from` (a whole number) lies in, or -1
+// when `from` is at or past it there: where a fit from `from` ends.
+EMSCRIPTEN_KEEPALIVE double tolvarenReadEndAfter(double from) {
+    const auto start = static_cast<std::uint64_t>(std::max(0.0, from));
+    const std::uint64_t tick = tickInCycle(start);
+    const std::uint64_t end = readEndTick();
+    return tick < end ? static_cast<double>(start + (end - tick)) : -1.0;
 }
 
 EMSCRIPTEN_KEEPALIVE void tolvarenSeek(double tick) { seek(tick > 0 ? static_cast<std::uint64_t>(tick) : 0); }

@@ -194,9 +194,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tolvarenVideoText(const unsigned char* byte
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int tolvarenRenderAt(double ticks, int width, int height, int transparent,
-                                                     int lineWidth, int supersample) {
+                                                     int lineWidth, int supersample, double part) {
     const int n = supersample;
-    if (!wholeTick(ticks) || n < 1 || n > kMaxSupersample || lineWidth < 0 || width < 1 || height < 1 ||
+    if (!wholeTick(ticks) || !(part >= 0 && part < 1) || n < 1 || n > kMaxSupersample || lineWidth < 0 || width < 1 || height < 1 ||
         !sizeFits(width * n, height * n))
         return 0;
     const int strokes = lineWidth > 0 ? lineWidth : frameStrokeWidth(width, height);
@@ -208,7 +208,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tolvarenRenderAt(double ticks, int width, in
         const bool straight = transparent != 0 && n == 1;
         web::setAlphaMode(straight ? web::AlphaMode::kStraight : web::AlphaMode::kOpaque);
         reshapeView(width * n, height * n);
-        renderCrawl(videoTable, stateAt(static_cast<std::uint64_t>(ticks)), allRows(videoTable));
+        renderCrawl(videoTable, crawlStateToward(stateAt(static_cast<std::uint64_t>(ticks)), part), allRows(videoTable));
         glutSwapBuffers();  // the frame's strokes drawn into the target: the page's canvas shows nothing of it
         if (n == 1) readPixels();
         else readAveraged(n, transparent != 0);

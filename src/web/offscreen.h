@@ -10,8 +10,10 @@
 // crawl are not touched, so a text loaded into the page while a video is
 // made changes nothing in the video.
 //   int tolvarenRenderAt(double ticks, int width, int height, int transparent,
-//                        int lineWidth, int supersample)
-// draws the crawl after `ticks` ticks (a whole number, from 0) at width x
+//                        int lineWidth, int supersample, double part)
+// draws the crawl after `ticks` ticks (a whole number, from 0), `part` of
+// the way to the next tick ([0, 1), as the recorder draws a frame between
+// two ticks: crawl/clock.h's crawlStateToward), at width x
 // height, its strokes `lineWidth` pixels wide (0: the size's own, crawl/
 // stroke_width.h), drawn `supersample` (1 to 4) times as large and averaged
 // down as the recorder's --supersample, and returns the address of
@@ -26,4 +28,4 @@
 
 extern "C" void tolvarenVideoText(const unsigned char* bytes, double size, int read);
 extern "C" int tolvarenRenderAt(double ticks, int width, int height, int transparent, int lineWidth,
-                                int supersample);
+                                int supersample, double part);

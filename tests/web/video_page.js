@@ -13,7 +13,7 @@
 
   // The program keeps one video's text at a time, as on the page.
   let videoText;
-  function renderAt(text, ticks, width, height, transparent, lineWidth = 0, supersample = 1) {
+  function renderAt(text, ticks, width, height, transparent, lineWidth = 0, supersample = 1, part = 0) {
     if (faults.throwing) throw new window[faults.throwing]('Array buffer allocation failed');
     if (width > faults.largestSide || height > faults.largestSide) return null;
     if (text !== videoText) {
@@ -23,7 +23,7 @@
       module._free(at);
       videoText = text;
     }
-    const at = module._tolvarenRenderAt(ticks, width, height, transparent ? 1 : 0, lineWidth, supersample);
+    const at = module._tolvarenRenderAt(ticks, width, height, transparent ? 1 : 0, lineWidth, supersample, part);
     return at === 0 ? null : module.HEAPU8.subarray(at, at + width * height * 4);
   }
 
@@ -43,6 +43,8 @@
     window.videoTest.program = {
       renderAt,
       lastTick: (first) => Math.max(first, endTick),
+      readEndAfter: (first) => module._tolvarenReadEndAfter(first),
+      readEnd: () => module._tolvarenReadEndTick(),
       strokeWidth: (width, height) => module._tolvarenStrokeWidth(width, height),
       currentTick: () => from + module._tolvarenTicks(),
       text: () => bytes,

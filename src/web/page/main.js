@@ -21,6 +21,7 @@ seekBar.addEventListener('pointerup', () => { holding = false; });
 seekBar.addEventListener('input', () => seekTo(Number(seekBar.value)));
 speedChoice.addEventListener('change', setSpeed);
 speedChoice.disabled = false;
+fitChoice.addEventListener('change', chooseFit);
 element('fullscreen').addEventListener('click', toggleFullscreen);
 player.addEventListener('pointermove', wake);
 document.addEventListener('fullscreenchange', wake);
@@ -50,14 +51,15 @@ window.addEventListener('hashchange', () => {
 // For tests and the curious: ticks the clock has run, the animation frames
 // the program has run and those it drew (a frame whose picture is the one
 // shown draws nothing) (a ?from start, a seek or a load not counted in the
-// ticks), the crawl's tick now, the seek bar's end and the texts loaded so far.
+// ticks), the crawl's tick now, the seek bar's end and the texts loaded so
+// far; the pace in ticks a second, and fit(seconds or 'music'), which sets it.
 const ask = (name) => () => {
   try { return program !== null ? program[name]() : 0; } catch (e) { return 0; }
 };
 Object.defineProperty(window, 'tolvaren', {
   value: Object.freeze({ticks: ask('_tolvarenTicks'), frames: ask('_tolvarenFrames'),
                         pictures: ask('_tolvarenPictures'), tick: ask('_tolvarenTick'),
-                        endTick: () => endTick, loads: () => loads, saveVideo}),
+                        endTick: () => endTick, loads: () => loads, rate: pageTicksPerSecond, fit, saveVideo}),
   writable: false,
   configurable: false,
 });

@@ -59,6 +59,7 @@ function load(bytes, tick, notes) {
   ++loads;
   text = read ? bytes : null;
   if (!read) note('The caption file could not be read: no crawl.');
+  refit();
   showMoment();
   // Save video's end and summary follow the text; a video in the making keeps its own.
   if (videoCode !== null) videoCode.then((video) => video.textChanged(videoPanel), () => {});

@@ -38,18 +38,24 @@ function readVideoText(bytes) {
   program._free(at);
 }
 const videoProgram = {
-  renderAt(bytes, ticks, width, height, transparent, lineWidth, supersample) {
+  renderAt(bytes, ticks, width, height, transparent, lineWidth, supersample, part = 0) {
     if (bytes !== videoText) {
       readVideoText(bytes);
       videoText = bytes;
     }
-    const at = program._tolvarenRenderAt(ticks, width, height, transparent ? 1 : 0, lineWidth, supersample);
+    const at = program._tolvarenRenderAt(ticks, width, height, transparent ? 1 : 0, lineWidth, supersample, part);
     return at === 0 ? null : program.HEAPU8.subarray(at, at + width * height * 4);
   },
   lastTick: (from, width, height, lineWidth, supersample) =>
     program._tolvarenLastTick(from, width, height, lineWidth, supersample),
+  readEndAfter: (from) => program._tolvarenReadEndAfter(from),
+  readEnd: () => program._tolvarenReadEndTick(),
   strokeWidth: (width, height) => program._tolvarenStrokeWidth(width, height),
   currentTick: () => program._tolvarenTick(),
+  // What is previewed is what is saved: by default the page's pace and start.
+  pace: () => pagePace(),
+  startTick: () => program._tolvarenStartTick(),
+  musicDuration: () => musicSeconds(),
   text: () => text,
 };
 

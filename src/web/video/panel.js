@@ -3,15 +3,15 @@
 // and the file offered for download. Every control has a label and is
 // reached with the keyboard, in the order shown.
 
+import {kDefaultRate} from 'recorder-limits';
+
 import {clockText} from '../page/clock-text.js';
 import {hasH264} from './codecs.js';
 import {saveVideo} from './save.js';
-import {fileName, frameCount, kDefaults, kSizes, resolveSettings} from './settings.js';
+import {fileName, frameCount, kDefaults, kSizes, rateOf, resolveSettings} from './settings.js';
 
 const kId = 'save-video-';                 // every control's id starts so
 const kFrameRates = [24, 25, 30, 50, 60];
-const kRecorderTicksPerSecond = 12 * 60;   // the recorder's default speed: 12 ticks a frame at 60
-const kSpeeds = [0.25, 0.5, 1, 2, 4];      // against it
 
 const panels = new WeakMap();  // container -> its panel, so a panel opened again is the same one
 
@@ -53,11 +53,12 @@ function buildPanel() {
     size: select('size', sizes),
     customSize: textInput('custom-size', {placeholder: 'WxH, e.g. 3840x2160'}),
     fps: select('fps', kFrameRates.map((r) => option(String(r), String(r), r === kDefaults.fps))),
-    speed: select('speed', kSpeeds.map((s) => option(String(s), s === 1 ? '1× (as tolvaren-record)' : `${s}×`,
-                                                     s === 1))),
-    from: textInput('from', {value: String(kDefaults.from)}),
+    rate: textInput('rate'),
+    fit: textInput('fit', {inputmode: 'text'}),
+    from: textInput('from'),
     fromNow: element('button', {id: kId + 'from-now', type: 'button'}, 'The tick shown now'),
     to: textInput('to'),
+    length: textInput('length', {inputmode: 'text'}),
     lineWidth: textInput('line-width'),
     supersample: select('supersample', [1, 2, 3, 4].map((n) => option(String(n), n === 1 ? '1 (off)' : `${n}×`,
                                                                       n === kDefaults.supersample))),
@@ -79,9 +80,11 @@ function buildPanel() {
     element('legend', {}, 'Save video'),
     field('Size', c.size), customRow,
     field('Frames a second', c.fps),
-    field('Speed', c.speed),
-    field('From tick', c.from, c.fromNow),
-    field('To tick', c.to),
+    field('Pace (ticks a second)', c.rate),
+    field('Fit: read by (m:ss, or music)', c.fit),
+    field('From (tick or m:ss)', c.from, c.fromNow),
+    field('To (tick or m:ss)', c.to),
+    field('Length (m:ss)', c.length),
     field('Stroke width (pixels)', c.lineWidth),
     field('Smooth letters (supersample)', c.supersample),
     field('Transparent background', c.transparent),
@@ -98,18 +101,18 @@ function buildPanel() {
 
 // --- What the controls say ------------------------------------------------
 
-function ticksPerFrame(c) {
-  const fps = Number(c.fps.value);
-  return Math.max(1, Math.round(kRecorderTicksPerSecond * Number(c.speed.value) / fps));
-}
-
+// The panel's settings; a field left empty takes the default, the page's
+// own pace, fit and start among them.
 function settingsOf(c) {
+  const fit = c.fit.value.trim();
   return {
     size: c.size.value === 'custom' ? c.customSize.value : c.size.value,
     fps: Number(c.fps.value),
-    ticksPerFrame: ticksPerFrame(c),
-    from: c.from.value,
-    to: c.to.value,
+    rate: c.rate.value.trim(),
+    fit: /^music$/i.test(fit) ? 'music' : fit,
+    from: c.from.value.trim(),
+    to: c.to.value.trim(),
+    duration: c.length.value.trim(),
     transparent: c.transparent.checked,
     format: c.format.value,
     lineWidth: c.lineWidth.value,
@@ -126,17 +129,34 @@ function megabytes(bytes) {
   return `${(bytes / 1e6).toFixed(bytes < 1e7 ? 1 : 0)} MB`;
 }
 
+// A pace as short as it reads: 720, 900.934.
+function paceText(ticks) {
+  return String(Number(ticks.toPrecision(6)));
+}
+
+// What the empty fields stand for: the page's pace, fit and start.
+function showDefaults(c, program) {
+  const page = program.pace ? program.pace() : {rate: kDefaultRate, fit: null};
+  c.rate.placeholder = page.fit !== null ? 'the fit\'s' : `${paceText(page.rate)} (the page's pace)`;
+  c.fit.placeholder = page.fit !== null ? `${clockText(page.fit)} (the page's)` : 'none';
+  c.from.placeholder = `${program.startTick ? program.startTick() : 0} (the start)`;
+}
+
 // The frames and length the settings give, or what is wrong with them;
 // the last tick's box offers the end these settings give by default.
 function summarise(c, program) {
+  showDefaults(c, program);
   try {
     const settings = settingsOf(c);
-    c.to.placeholder = `${resolveSettings({...settings, to: ''}, program.lastTick).to} (the end)`;
-    const v = resolveSettings(settings, program.lastTick);
+    const ended = settings.to !== '' || settings.duration !== '' || settings.fit !== '';
+    if (!ended) c.to.placeholder = `${resolveSettings(settings, program).to} (the end)`;
+    const v = resolveSettings(settings, program);
+    if (ended) c.to.placeholder = `${v.to}`;
     c.lineWidth.placeholder = `${program.strokeWidth(v.width, v.height)} (this size's own)`;
     const frames = frameCount(v);
     c.summary.textContent = `${framesText(frames)}, ${clockText(frames / v.fps)} of video ` +
-                            `(${v.ticksPerFrame} ticks a frame).`;
+                            `(${paceText(rateOf(v))} ticks a second, ` +
+                            `${paceText(v.ticksPerFrame / v.paceFrames)} a frame).`;
   } catch (e) {
     c.summary.textContent = e.message;
   }
@@ -184,7 +204,7 @@ async function make(panel) {
   const settings = settingsOf(c);
   let name = null;
   try {
-    name = fileName(resolveSettings(settings, panel.program.lastTick));
+    name = fileName(resolveSettings(settings, panel.program));
   } catch (e) {
     // saveVideo says what is wrong, as it says it to any caller
   }
@@ -217,8 +237,8 @@ function listen(panel, h264) {
     updateFormats(c, h264);
     summarise(c, panel.program);
   };
-  for (const control of [c.size, c.customSize, c.fps, c.speed, c.from, c.to, c.lineWidth, c.supersample,
-                         c.transparent, c.format]) {
+  for (const control of [c.size, c.customSize, c.fps, c.rate, c.fit, c.from, c.to, c.length, c.lineWidth,
+                         c.supersample, c.transparent, c.format]) {
     control.addEventListener('input', update);
     control.addEventListener('change', update);
   }

@@ -3,10 +3,13 @@
 //   openPanel(container, program, note)
 //   textChanged(container): the page's text is new
 // `program` is the page's running program: {renderAt(text, ticks, width,
-// height, transparent, lineWidth, supersample) -> Uint8Array | null, the
-// frame of the bytes `text` (null: no text); lastTick(from, width, height,
-// lineWidth, supersample); strokeWidth(width, height), the size's own;
-// currentTick(); text(), the bytes the page crawls (null: none)}.
+// height, transparent, lineWidth, supersample, part) -> Uint8Array | null,
+// the frame of the bytes `text` (null: no text) `part` of the way from tick
+// `ticks` to the next; lastTick(from, width, height, lineWidth,
+// supersample); readEndAfter(from); readEnd(); strokeWidth(width, height),
+// the size's own; currentTick(); text(), the bytes the page crawls (null:
+// none); on the page also pace(), startTick() and musicDuration()
+// (settings.js's resolveSettings says what they give)}.
 import {openPanel, textChanged} from './panel.js';
 import {saveVideo} from './save.js';
 

@@ -12,7 +12,7 @@ import {BufferTarget, EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, 
 
 import {chooseEncoder} from './codecs.js';
 import {i420Planes, kVideoColourSpace, rgbaToI420} from './colour.js';
-import {VideoError, frameCount, frameDuration, frameTick, frameTimestamp, resolveSettings} from './settings.js';
+import {VideoError, frameCount, frameDuration, framePart, frameTick, frameTimestamp, resolveSettings} from './settings.js';
 
 const kQueueLimit = 4;         // frames waiting in an encoder before the next is drawn
 const kMuxLimit = 16;          // packets waiting for the muxer
@@ -206,7 +206,9 @@ async function encodeFrames(program, text, v, encoders, writer, options) {
   let yielded = performance.now();
   for (let k = 0; k < total; ++k) {
     await room(encoders, writer, options.signal);
-    const rgba = program.renderAt(text, frameTick(v, k), v.width, v.height, v.transparent, v.lineWidth, v.supersample);
+    // Between two ticks, the plane part of the way to the next, as the recorder draws it.
+    const rgba = program.renderAt(text, frameTick(v, k), v.width, v.height, v.transparent, v.lineWidth, v.supersample,
+                                  framePart(v, k));
     if (!rgba) {
       const drawn = v.supersample > 1 ? ` drawn ${v.supersample} times as large` : '';
       throw new VideoError(`This browser cannot draw frames of ${v.width}x${v.height}${drawn} (beyond what its ` +
@@ -257,7 +259,7 @@ export async function saveVideo(program, settings = {}, options = {}) {
     // page is given while the video is made is not the video's.
     const source = program.text();
     const text = source === null ? null : source.slice();
-    const v = resolveSettings(settings, program.lastTick);
+    const v = resolveSettings(settings, program);
     const {name, config} = await chooseEncoder(v);
     if (options.signal && options.signal.aborted) throw cancelled();
     const muxer = openMuxer(v, name);

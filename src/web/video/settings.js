@@ -5,9 +5,12 @@
 
 // The recorder's limits and defaults, generated from its header when the
 // site is built.
-import {kDefaultFps, kDefaultFrameHeight, kDefaultFrameWidth, kDefaultTicksPerFrame, kMaxDuration, kMaxFps,
-        kMaxFrameHeight, kMaxFrameWidth, kMaxLineWidth, kMaxSupersample, kMaxTick, kMaxTicksPerFrame,
+import {kDefaultFps, kDefaultFrameHeight, kDefaultFrameWidth, kDefaultRate, kMaxDuration, kMaxFps,
+        kMaxFrameHeight, kMaxFrameWidth, kMaxLineWidth, kMaxRate, kMaxSupersample, kMaxTick, kMaxTicksPerFrame,
         kMinFrameSide, kMinLineWidth} from 'recorder-limits';
+
+import {framesUpTo, paceOf, parseTickOrTime, parseTime, partAtFrame, ticksASecond, ticksAtFrame}
+  from '../page/pace.js';
 
 export class VideoError extends Error {
   constructor(message) {
@@ -22,13 +25,20 @@ export const kFormats = ['webm', 'mp4'];
 export const kDefaults = {
   size: `${kDefaultFrameWidth}x${kDefaultFrameHeight}`,
   fps: kDefaultFps,
-  ticksPerFrame: kDefaultTicksPerFrame,  // at 60 frames a second a row of the sample comes up every 2.3 s
-  from: 0,
   transparent: false,
   format: 'webm',
   lineWidth: null,  // stroke width in pixels; null: the size's own, as the recorder's without --line-width
   supersample: 1,
 };
+
+// Every setting, in the order the messages list them. The pace is one of
+// ticksPerFrame, rate and fit (by default the page's, or 1x: kDefaultRate
+// ticks a second); the end one of to, duration and fit (by default the
+// read end), as the recorder takes its options.
+export const kNames = ['size', 'fps', 'ticksPerFrame', 'rate', 'from', 'to', 'duration', 'fit', 'transparent',
+                       'format', 'lineWidth', 'supersample'];
+const kPaceNames = ['ticksPerFrame', 'rate', 'fit'];
+const kEndNames = ['to', 'duration', 'fit'];
 
 // A whole number from a number or a string of digits; null for anything else.
 function whole(value) {
@@ -60,37 +70,123 @@ function parseSize(size) {
   return {width, height};
 }
 
+// Seconds above 0 and up to a day, as a number or a time ("2.5", "1:30").
+function seconds(name, value, example) {
+  const s = typeof value === 'number' ? value : parseTime(value);
+  if (!(s > 0 && s <= kMaxDuration)) {
+    throw new VideoError(`${name} must be seconds above 0 and up to ${kMaxDuration} (e.g. ${example}), ` +
+                         `not "${value}".`);
+  }
+  return s;
+}
+
+// A tick, or a time at `rate` ticks a second from tick 0 (null: no pace to
+// count it at, with a fit).
+function tickOrTime(name, value, rate) {
+  const given = parseTickOrTime(value);
+  if (given === null) {
+    throw new VideoError(`${name} must be a tick (a whole number from 0 to ${kMaxTick}) or a time ` +
+                         `(m:ss, or seconds such as 12.5 s), not "${value}".`);
+  }
+  if (given.seconds !== undefined && rate === null) {
+    throw new VideoError(`${name} must be given in ticks with a fit, whose pace it sets, not as a time ("${value}").`);
+  }
+  const tick = given.seconds !== undefined ? Math.round(given.seconds * rate) : given.ticks;
+  if (tick > kMaxTick) throw new VideoError(`${name} must be a whole number from 0 to ${kMaxTick}, not "${value}".`);
+  return tick;
+}
+
 // The settings made whole: every field checked, the defaults filled in.
-// `lastTick(from, width, height, lineWidth, supersample)` gives the default
-// last tick, the program's end for frames drawn so (as the recorder's
-// --until-gone; lineWidth 0: the size's own): the tick from which nothing
-// is lit, or `from` itself once it is past that. lineWidth comes out 0 for
-// the size's own.
-export function resolveSettings(settings, lastTick) {
-  const names = [...Object.keys(kDefaults), 'to'];
+// `program` gives what depends on the text and the page:
+//   lastTick(from, width, height, lineWidth, supersample): the default last
+//     tick, the program's for frames drawn so (as the recorder's with no
+//     length option: the read end; lineWidth 0: the size's own);
+//   readEndAfter(from): the read end of the crawl's cycle of `from`, or -1
+//     when `from` is at or past it; readEnd(): the read end in a cycle;
+//   and, on the page, pace(): {rate, fit}, the page's own pace in ticks a
+//     second and the seconds it is fitted to (null: none), the default
+//     pace; startTick(): where the page's crawl starts, the default first
+//     tick; musicDuration(): the music's seconds, null for none.
+// lineWidth comes out 0 for the size's own. Frame k of the video shows
+// frameTick(v, k), framePart(v, k) of the way to the next tick.
+export function resolveSettings(settings, program) {
   if (settings !== undefined && settings !== null && (typeof settings !== 'object' || Array.isArray(settings))) {
-    throw new VideoError(`The settings are an object of ${names.join(', ')}, e.g. {size: '1920x1080'}, ` +
+    throw new VideoError(`The settings are an object of ${kNames.join(', ')}, e.g. {size: '1920x1080'}, ` +
                          `not ${typeof settings === 'string' ? `"${settings}"` : String(settings)}.`);
   }
   for (const name of Object.keys(settings || {})) {
-    if (!names.includes(name)) throw new VideoError(`There is no setting "${name}": the settings are ${names.join(', ')}.`);
+    if (!kNames.includes(name)) throw new VideoError(`There is no setting "${name}": the settings are ${kNames.join(', ')}.`);
   }
-  const s = {...kDefaults, ...settings};
+  const s = {...kDefaults};
+  for (const [name, value] of Object.entries(settings || {})) {
+    if (value !== undefined && value !== null && value !== '') s[name] = value;
+  }
+  for (const group of [kPaceNames, kEndNames]) {
+    const given = group.filter((name) => s[name] !== undefined);
+    if (given.length > 1) throw new VideoError(`${given[0]} and ${given[1]} cannot both be given.`);
+  }
   const {width, height} = parseSize(s.size);
   const fps = inRange('The frame rate', s.fps, 1, kMaxFps);
-  const ticksPerFrame = inRange('Ticks a frame', s.ticksPerFrame, 1, kMaxTicksPerFrame);
-  const from = inRange('The first tick', s.from, 0, kMaxTick);
-  const lineWidth = s.lineWidth === undefined || s.lineWidth === null || s.lineWidth === '' ? 0
+  const lineWidth = s.lineWidth === undefined || s.lineWidth === null ? 0
                   : inRange('The stroke width', s.lineWidth, kMinLineWidth, kMaxLineWidth);
   const supersample = inRange('Supersample', s.supersample, 1, kMaxSupersample);
-  const to = s.to === undefined || s.to === null || s.to === '' ? lastTick(from, width, height, lineWidth, supersample)
-           : inRange('The last tick', s.to, 0, kMaxTick);
-  if (from > to) throw new VideoError(`The first tick (${from}) is after the last (${to}).`);
-  const frames = frameCount({from, to, ticksPerFrame});
+
+  // The page's pace where none is given: its fit, where it has one and no
+  // end is given; else its ticks a second, whole.
+  const page = program.pace ? program.pace() : {rate: kDefaultRate, fit: null};
+  let fit = s.fit;
+  let rate = s.rate;
+  if (s.ticksPerFrame === undefined && rate === undefined && fit === undefined) {
+    if (page.fit !== null && s.to === undefined && s.duration === undefined) fit = page.fit;
+    else rate = Math.min(kMaxRate, Math.max(1, Math.round(page.rate)));
+  }
+  let pace = null;
+  if (s.ticksPerFrame !== undefined) {
+    pace = {ticksPerFrame: inRange('Ticks a frame', s.ticksPerFrame, 1, kMaxTicksPerFrame), paceFrames: 1};
+  } else if (rate !== undefined) {
+    rate = inRange('The rate (ticks a second)', rate, 1, kMaxRate);
+    if (rate > kMaxTicksPerFrame * fps) {
+      throw new VideoError(`The rate, ${rate} ticks a second, is more than ${kMaxTicksPerFrame} ticks a frame at ` +
+                           `${fps} frames a second.`);
+    }
+    pace = paceOf(rate, fps);
+  }
+  const from = s.from === undefined ? (program.startTick ? program.startTick() : 0)
+             : tickOrTime('The first tick', s.from, pace === null ? null : ticksASecond(pace, fps));
+
+  let to;
+  let frames = null;
+  if (fit !== undefined) {
+    let length;
+    if (fit === 'music') {
+      length = program.musicDuration ? program.musicDuration() : null;
+      if (length === null) throw new VideoError('A fit to the music needs music: load a sound file first.');
+    } else {
+      length = seconds('The fit', fit, '30 or 1:30');
+    }
+    frames = Math.round(length * fps);
+    if (frames < 2) throw new VideoError(`A fit of ${length} s is less than two frames at ${fps} a second.`);
+    to = program.readEndAfter(from);
+    if (to < 0) {
+      throw new VideoError(`The text is read by tick ${program.readEnd()} of the crawl's cycle, and the first tick ` +
+                           `(${from}) is not before it: nothing to fit.`);
+    }
+    pace = paceOf(to - from, frames - 1);
+  } else if (s.duration !== undefined) {
+    const length = seconds('The length', s.duration, '10 or 2.5');
+    frames = Math.round(length * fps);
+    if (frames < 1) throw new VideoError(`A length of ${length} s is less than one frame at ${fps} a second.`);
+    to = from + ticksAtFrame(pace, frames - 1);
+  } else {
+    to = s.to === undefined ? program.lastTick(from, width, height, lineWidth, supersample)
+       : tickOrTime('The last tick', s.to, ticksASecond(pace, fps));
+    if (from > to) throw new VideoError(`The first tick (${from}) is after the last (${to}).`);
+    frames = framesUpTo(pace, from, to);
+  }
   if (frames > kMaxDuration * fps) {
     throw new VideoError(`${frames.toLocaleString('en')} frames at ${fps} a second last more than a day ` +
                          `(${kMaxDuration.toLocaleString('en')} s), the longest video: choose a later first tick, ` +
-                         'an earlier last one, or more ticks a frame.');
+                         'an earlier last one, or a faster pace.');
   }
   if (typeof s.transparent !== 'boolean') throw new VideoError('Transparent must be true or false.');
   const format = String(s.format).toLowerCase();
@@ -98,20 +194,27 @@ export function resolveSettings(settings, lastTick) {
   if (format === 'mp4' && s.transparent) {
     throw new VideoError('MP4 holds no alpha channel: a transparent video is made as WebM.');
   }
-  return {width, height, fps, ticksPerFrame, from, to, transparent: s.transparent, format, lineWidth, supersample};
+  return {width, height, fps, ...pace, from, to, frames, transparent: s.transparent, format, lineWidth, supersample};
 }
 
-// Frames k = 0, 1, ... show tick from + k * ticksPerFrame, up to `to`.
 export function frameCount(v) {
-  return Math.floor((v.to - v.from) / v.ticksPerFrame) + 1;
+  return v.frames;
 }
 
+// The tick frame k shows, and how far past it towards the next.
 export function frameTick(v, k) {
-  return v.from + k * v.ticksPerFrame;
+  return v.from + ticksAtFrame(v, k);
 }
 
-// Frame k starts at k / fps seconds, in whole microseconds as WebCodecs
-// counts them; its duration runs to the next frame's start.
+export function framePart(v, k) {
+  return partAtFrame(v, k);
+}
+
+// The pace in ticks a second.
+export function rateOf(v) {
+  return ticksASecond(v, v.fps);
+}
+
 export function frameTimestamp(v, k) {
   return Math.round(k * 1e6 / v.fps);
 }
