@@ -191,5 +191,6 @@ std::uint64_t lastTickUntilGone(std::uint64_t from, std::uint64_t endTick) {
 
 std::uint64_t lastTickReadBy(std::uint64_t from, std::uint64_t readEndTick, std::uint64_t endTick) {
     const std::uint64_t tick = tickInCycle(from);
-    return tick < readEndTick ? from + (readEndTick - tick) : lastTickUntilGone(from, endTick);
+    const std::uint64_t end = std::min(readEndTick, endTick);
+    return tick < end ? from + (end - tick) : lastTickUntilGone(from, endTick);
 }

@@ -75,6 +75,9 @@ std::uint64_t lastTickUntilGone(std::uint64_t from, std::uint64_t endTick);
 
 // The last tick a run of frames from tick `from` shows when no length is
 // given, the same in the recorder and the page's Save video: the read end
-// (`readEndTick`, crawlReadEndTick's) of the cycle `from` lies in; from
-// the read end on, where the text has gone (lastTickUntilGone, `endTick`).
+// (`readEndTick`, crawlReadEndTick's) of the cycle `from` lies in, or the
+// text's end (`endTick`, crawlEndTick's) where that comes first (rows from
+// 137 on, which never come up, are read only as they reach the far plane,
+// after the last row that lights a pixel has gone); from there on, where
+// the text has gone (lastTickUntilGone).
 std::uint64_t lastTickReadBy(std::uint64_t from, std::uint64_t readEndTick, std::uint64_t endTick);

@@ -40,8 +40,8 @@ int strokeWidthOf(const RecordOptions& options);
 long untilGoneTick(const RecordOptions& options, const CaptionTable& table);
 
 // The --to that no length option stands for: the read end of `table`
-// (crawl/visible_rows.h) in the crawl's cycle of --from; from the read end
-// on, untilGoneTick's.
+// (crawl/visible_rows.h) in the crawl's cycle of --from, or untilGoneTick's
+// where that comes first; from the read end on, untilGoneTick's.
 long readEndOrGoneTick(const RecordOptions& options, const CaptionTable& table);
 
 // A sound of `seconds` (placed by --audio-offset) sets the length where no

@@ -268,6 +268,15 @@ EMSCRIPTEN_KEEPALIVE int tolvarenStrokeWidth(int width, int height) {
     return frameStrokeWidth(std::max(1, width), std::max(1, height));
 }
 
+// The text's end in video frames of width x height, their strokes
+// `lineWidth` pixels wide (0: the size's own) and drawn `supersample`
+// times as large.
+static std::uint64_t videoEndTick(int width, int height, int lineWidth, int supersample) {
+    const int n = std::max(1, supersample);
+    const int strokes = lineWidth > 0 ? lineWidth : tolvarenStrokeWidth(width, height);
+    return endTick(videoEnd, std::max(1, height) * n, static_cast<double>(strokes) * n);
+}
+
 // The last tick a video from tick `from` (a whole number) of width x height
 // shows by default, its strokes `lineWidth` pixels wide (0: the size's own)
 // and drawn `supersample` times as large: as the recorder's with no length
@@ -275,10 +284,14 @@ EMSCRIPTEN_KEEPALIVE int tolvarenStrokeWidth(int width, int height) {
 // gone from its frames.
 EMSCRIPTEN_KEEPALIVE double tolvarenLastTick(double from, int width, int height, int lineWidth, int supersample) {
     const auto start = static_cast<std::uint64_t>(std::max(0.0, from));
-    const int n = std::max(1, supersample);
-    const int strokes = lineWidth > 0 ? lineWidth : tolvarenStrokeWidth(width, height);
-    return static_cast<double>(lastTickReadBy(
-        start, readEndTick(), endTick(videoEnd, std::max(1, height) * n, static_cast<double>(strokes) * n)));
+    return static_cast<double>(lastTickReadBy(start, readEndTick(), videoEndTick(width, height, lineWidth, supersample)));
+}
+
+// The same video's last tick where it goes on until the text has gone, as
+// the recorder's --until-gone.
+EMSCRIPTEN_KEEPALIVE double tolvarenGoneTick(double from, int width, int height, int lineWidth, int supersample) {
+    const auto start = static_cast<std::uint64_t>(std::max(0.0, from));
+    return static_cast<double>(lastTickUntilGone(start, videoEndTick(width, height, lineWidth, supersample)));
 }
 
 // The read end of the loaded text, a tick of the crawl's cycle.

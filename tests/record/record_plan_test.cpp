@@ -483,6 +483,12 @@ TEST(DefaultEnd, IsTheReadEndOrPastItWhereTheTextHasGone) {
     o.to = readEndOrGoneTick(o, sample);
     EXPECT_EQ(framesUpTo(o), 2252);
     EXPECT_TRUE(parseRecordOptions({"--until-gone"}).options.untilGone);
+    // 200 rows: the last ones never come up, and are read only at the far
+    // plane, after the text has gone from the frames: the end where it has.
+    std::vector<std::string> rows(200, "Row of the text");
+    RecordOptions many = parseRecordOptions({}).options;
+    EXPECT_GT(static_cast<long>(crawlReadEndTick(tableOf(rows))), untilGoneTick(many, tableOf(rows)));
+    EXPECT_EQ(readEndOrGoneTick(many, tableOf(rows)), untilGoneTick(many, tableOf(rows)));
     // A text with no strokes: one frame, at --from.
     const RecordOptions later = parseRecordOptions({"--from", "40"}).options;
     EXPECT_EQ(readEndOrGoneTick(later, tableOf({"", "   ", "\x80\x01"})), 40);

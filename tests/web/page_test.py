@@ -59,6 +59,17 @@ LIMIT = 16 * 1024 * 1024  # bytes of caption text the page takes
 WAIT = 15  # seconds at most for what the page is waited for
 
 
+def default_rate():
+    """Ticks a second at 1x, the recorder's default pace as its header writes it."""
+    with open(os.path.join(ROOT, "src/record/options.h")) as header:
+        text = header.read()
+    factor = lambda name: int(re.search(r"constexpr (?:int|long) %s = ([0-9]+);" % name, text).group(1))  # noqa: E731
+    return factor("kDefaultTicksPerFrame") * factor("kDefaultFps")
+
+
+RATE = default_rate()  # 720
+
+
 def cycle_ticks():
     """Ticks from one restart to the next, as the clock declares them."""
     with open(os.path.join(ROOT, "src/crawl/clock.h")) as header:
@@ -692,10 +703,10 @@ class PageCases:
         self.wait_until(lambda: loads(self.engine) > before, "the edit loaded")
         self.assertEqual(box_text(self.engine), ("edited", None))
 
-    def test_pace_is_60_ticks_a_second_and_the_rate_and_speed_change_it(self):
+    def test_pace_is_the_recorders_1x_and_the_rate_and_speed_change_it(self):
         cases = {  # what: (query, speed, ticks a second)
-            "the default": ("", "1", 60),
-            "twice the speed": ("", "2", 120),
+            "the default, the recorder's 1x": ("", "1", RATE),
+            "twice the speed": ("", "2", 2 * RATE),
             "?rate=600": ("?rate=600", "1", 600),
             "?rate=30 at half the speed": ("?rate=30", "0.5", 15),
         }
@@ -723,6 +734,69 @@ class PageCases:
                     ticks, frames = pace(engine)
                     self.assertLess(abs(ticks - want), max(2, want * 0.03), "%.1f ticks a second" % ticks)
 
+    def test_fit_sets_the_pace_that_has_the_text_read_at_the_time(self):
+        # The sample's read end, tick 27013, comes 1013 ticks after a start at
+        # 26000. On the test's own screen (page_pace.OWN_SCREEN) the page's
+        # time passes only as the test gives it frames: two seconds of them
+        # bring the crawl to the read end, as the fit said.
+        own = engines.EVERY_PAGE not in self.engine.cannot
+        engine = self.other_engine() if own else self.engine
+        if own:
+            engine.every_page(page_pace.OWN_SCREEN)
+        engine.get(BASE + "index.html?from=26000")
+        self.wait_until(lambda: loads(engine) >= 1, "the sample", engine=engine)
+        choose_speed(engine, "4")
+        fit = lambda to: engine.run(  # noqa: E731
+            "try { return window.tolvaren.fit(arguments[0]); } catch (e) { return e.message; }", to)
+        for to, want in ((2, 1013 / 2), ("0:04", 1013 / 4)):
+            with self.subTest(fit=to):
+                self.assertAlmostEqual(fit(to), want, places=9)
+                self.assertAlmostEqual(engine.run("return window.tolvaren.rate()"), want, places=9)
+                self.assertEqual(engine.run("return document.getElementById('speed').value"), "1")
+        if own:
+            fit(2)
+            engine.run("window.testScreen.frames(1, 60)")
+            start = tick(engine)
+            engine.run("window.testScreen.frames(120, 60)")
+            self.assertLessEqual(abs(tick(engine) - 27013), 1, "two seconds from tick %d" % start)
+        # The control: a length, and none (back to 1x); the music only with music.
+        control = "const f = document.getElementById('fit'); f.value = arguments[0];" \
+                  "f.dispatchEvent(new Event('change', {bubbles: true}));"
+        engine.run(control, "15")
+        self.assertAlmostEqual(engine.run("return window.tolvaren.rate()"), 1013 / 15, places=9)
+        engine.run(control, "")
+        self.assertEqual(engine.run("return window.tolvaren.rate()"), RATE)
+        self.assertTrue(engine.run("return document.querySelector('#fit option[value=music]').disabled"))
+        for to, message in (("music", "no music"), ("soon", 'not "soon"'), (0, "not \"0\""),
+                            (0.001, "more than the 72000")):
+            with self.subTest(fit=to):
+                self.assertIn(message, fit(to))
+                self.assertEqual(engine.run("return window.tolvaren.rate()"), RATE, "the pace changed")
+        engine.get(BASE + "index.html?from=30000&pause")
+        self.wait_until(lambda: loads(engine) >= 1, "the sample", engine=engine)
+        self.assertIn("read by tick 27013, and the crawl starts at tick 30000", fit(10))
+
+    def test_save_video_starts_from_the_pages_start_and_pace(self):
+        self.needs(engines.VIDEO_ENCODERS)
+        self.open("?from=26000&pause")
+        self.wait_until(lambda: loads(self.engine) >= 1, "the sample")
+        choose_speed(self.engine, "2")
+        self.engine.click("#save-video")
+        self.wait_until(lambda: self.engine.run("return document.getElementById('save-video-panel').childElementCount"),
+                        "the Save video panel")
+        field = lambda name, what: self.engine.run(  # noqa: E731
+            "return document.getElementById('save-video-' + arguments[0])[arguments[1]]", name, what)
+        # Twice 1x at 60 frames a second: 24 ticks a frame, from the start to the read end.
+        self.assertEqual(field("from", "placeholder"), "26000 (the start)")
+        self.assertEqual(field("rate", "placeholder"), "%d (the page's pace)" % (2 * RATE))
+        self.assertEqual(field("summary", "textContent"), "43 frames, 0:01 of video (1440 ticks a second, 24 a frame).")
+        # Fitted, the video is the recorder's --fit of the same length: its
+        # last frame, 1/60 s before the two seconds are out, at the read end.
+        self.engine.run("window.tolvaren.fit(2)")
+        self.wait_until(lambda: field("fit", "placeholder") == "0:02 (the page's)", "the fit in the panel")
+        self.assertEqual(field("summary", "textContent"),
+                         "120 frames, 0:02 of video (510.756 ticks a second, 8.51261 a frame).")
+
     def test_space_holds_the_crawl_and_lets_it_go(self):
         self.open()
         self.wait_for_frames()
@@ -746,16 +820,18 @@ class PageCases:
         seek(self.engine, 18000)
         self.assertEqual(tick(self.engine), 18000)
         self.expect_like_desktop(self.frame(), SAMPLE, 18000)
-        self.assertRegex(self.engine.run("return document.getElementById('time').textContent"), r"^5:00 / 59:\d\d$")
-        for key, want in (("\ue014", 18300), ("\ue012", 18000), ("\ue012", 17700), ("\ue011", 0)):  # right, left, left, home
+        # At 720 ticks a second: 25 s in, and the text gone at 4:58.
+        self.assertRegex(self.engine.run("return document.getElementById('time').textContent"), r"^0:25 / 4:58$")
+        step = 5 * RATE
+        for key, want in (("\ue014", 18000 + step), ("\ue012", 18000), ("\ue012", 18000 - step), ("\ue011", 0)):  # right, left, left, home
             self.engine.type(key)
             self.wait_until(lambda: tick(self.engine) == want, "tick %d" % want)
 
-    def expect_ends_of_the_recorder(self, what_end, page_end, size):
+    def expect_ends_of_the_recorder(self, what_end, page_end, size, until_gone):
         """For each of END_TEXTS dropped on the page, `page_end()` is where
-        the recorder's default video of `size` ends: from two ticks before
-        it, the recorder ends there too (its own end, or its first tick if
-        that is later)."""
+        the recorder's video of `size` ends, with --until-gone or with no
+        length option: from two ticks before it, the recorder ends there too
+        (its own end, or its first tick if that is later)."""
         loaded = loads(self.engine)
         for k, (what, data) in enumerate(END_TEXTS.items()):
             with self.subTest(what):
@@ -764,7 +840,7 @@ class PageCases:
                 self.wait_until(lambda: loads(self.engine) >= loaded, "the text loaded")
                 captions = scratch_file("end-%d.txt" % k, data)
                 end = page_end()
-                self.assertEqual(recorder_last_tick(captions, *size, max(0, end - 2)), end, what_end)
+                self.assertEqual(recorder_last_tick(captions, *size, max(0, end - 2), until_gone), end, what_end)
 
     def test_the_seek_bar_ends_where_the_recorder_does(self):
         # The stage as large as a video the recorder makes, in even device pixels.
@@ -780,7 +856,7 @@ class PageCases:
                              end_tick(self.engine))
             return end_tick(self.engine)
 
-        self.expect_ends_of_the_recorder("the seek bar's end", seek_bar_end, stage)
+        self.expect_ends_of_the_recorder("the seek bar's end", seek_bar_end, stage, until_gone=True)
 
     def test_save_video_ends_where_the_recorder_does(self):
         self.needs(engines.VIDEO_ENCODERS)
@@ -795,7 +871,8 @@ class PageCases:
             hint = self.engine.run("return document.getElementById('save-video-to').placeholder")
             return int(re.match(r"([0-9]+) \(the end\)$", hint).group(1))
 
-        self.expect_ends_of_the_recorder("Save video's end", default_end, (1280, 720))
+        # The recorder's default, the read end (or the text's end, where that comes first).
+        self.expect_ends_of_the_recorder("Save video's end", default_end, (1280, 720), until_gone=False)
 
     def test_a_phone_shows_the_whole_stage_legibly(self):
         self.needs(engines.DEVICE_PIXEL_RATIO)
@@ -844,9 +921,9 @@ class PageCases:
         self.needs(engines.EVERY_PAGE)
         fast = self.other_engine()
         fast.every_page(page_pace.OWN_SCREEN)
-        slowed = 60 * page_pace.MAX_FRAME_SECONDS * 4
+        slowed = RATE * page_pace.MAX_FRAME_SECONDS * 4
         cases = {  # (?rate, frames a second): ticks a second, or None for one a frame
-            ("", 144): 60, ("", 360): 60, ("?rate=600", 144): 600, ("?rate=frame", 144): None, ("", 4): slowed,
+            ("", 144): RATE, ("", 360): RATE, ("?rate=600", 144): 600, ("?rate=frame", 144): None, ("", 4): slowed,
         }
         for (query, hz), want in cases.items():
             with self.subTest("%s at %d Hz" % (query or "the default", hz)):
@@ -1026,13 +1103,14 @@ END_TEXTS = {
 
 
 @made_once
-def recorder_last_tick(captions, width, height, start):
-    """The last tick of the recorder's default video (--until-gone) of
-    width x height from tick `start`, one tick a frame, as it reports it:
-    its end, or `start` itself when that lies past the end."""
+def recorder_last_tick(captions, width, height, start, until_gone):
+    """The last tick of the recorder's video of width x height from tick
+    `start`, one tick a frame, as it reports it, with --until-gone or with
+    no length option: its end, or `start` itself when that lies past the
+    end."""
     with tempfile.TemporaryDirectory() as out:
         done = subprocess.run([RECORD, "--captions", captions, "--size", "%dx%d" % (width, height),
-                               "--ticks-per-frame", "1", "--from", str(start),
+                               "--ticks-per-frame", "1", "--from", str(start), *(["--until-gone"] * until_gone),
                                "-o", os.path.join(out, "sequence", "f%06d.png")],
                               capture_output=True, text=True, timeout=120)
     if done.returncode != 0:

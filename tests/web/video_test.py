@@ -259,31 +259,48 @@ class Video(unittest.TestCase):
                     self.assertGreaterEqual(likeness[k], psnr(g, want[j]) - TIE_DB, what + ": more like frame %d" % j)
 
     def test_the_pages_videos_are_the_recorders_frames_to_the_end(self):
-        """The real page's WebM and MP4, from a few frames before their
-        default end, hold as many frames as the recorder's video of the
-        same settings until the text is gone, each frame its picture."""
+        """The real page's WebM and MP4 hold as many frames as the
+        recorder's video of the same settings, each frame its picture: from
+        a few frames before the text has gone to that end (the page's own
+        seek bar's end, where it is gone from frames of the size), to the
+        read end both take by default, and at a fit, whose frames lie
+        between ticks, from the page's start and its fit alone."""
         cases = [
-            # text, size, fps, ticks a frame
-            ("the sample", "1280x720", 60, 200),
-            ("the sample", "960x720", 30, 500),
-            ("200 rows", "1280x720", 24, 1000),
-            ("200 rows", "960x720", 60, 3000),
-            ("Hello, 130 empty lines and an \u00e9", "1280x720", 30, 2000),
-            ("Hello, 130 empty lines and an \u00e9", "960x720", 25, 250),
+            # text, size, settings; the end: "gone", "read" (the default) or "fit"
+            ("the sample", "1280x720", {"fps": 60, "ticksPerFrame": 200}, "gone"),
+            ("the sample", "960x720", {"fps": 30, "ticksPerFrame": 500}, "gone"),
+            ("200 rows", "1280x720", {"fps": 24, "ticksPerFrame": 1000}, "gone"),
+            ("200 rows", "960x720", {"fps": 60, "ticksPerFrame": 3000}, "gone"),
+            ("Hello, 130 empty lines and an \u00e9", "1280x720", {"fps": 30, "ticksPerFrame": 2000}, "gone"),
+            ("Hello, 130 empty lines and an \u00e9", "960x720", {"fps": 25, "ticksPerFrame": 250}, "gone"),
+            ("the sample", "1280x720", {"fps": 60, "ticksPerFrame": 12, "from": 27013 - 4 * 12}, "read"),
+            # 24 frames from 26500 to 27013: 22.3 ticks a frame.
+            ("the sample", "960x720", {"fps": 24, "fit": 1, "from": 26500}, "fit"),
         ]
-        for text, size, fps, ticks_per_frame in cases:
-            with self.subTest(text=text, size=size):
-                self.open_page("pause&captions=" + self.texts[text])
+        for text, size, settings, end_kind in cases:
+            with self.subTest(text=text, size=size, end=end_kind):
+                query = "pause&captions=" + self.texts[text]
+                self.open_page(query + ("&from=%d" % settings["from"] if end_kind == "fit" else ""))
                 width, height = map(int, size.split("x"))
-                end = self.browser.execute_script("return program._tolvarenLastTick(0, %d, %d, 0, 1)" % (width, height))
-                settings = {"size": size, "fps": fps, "ticksPerFrame": ticks_per_frame,
-                            "from": end - (FRAMES_TO_THE_END - 1) * ticks_per_frame}
+                settings = {"size": size, **settings}
+                if end_kind == "gone":
+                    # Where the text has gone from frames of the size, as --until-gone ends.
+                    end = self.browser.execute_script("return program._tolvarenGoneTick(0, %d, %d, 0, 1)" % (width, height))
+                    settings.update({"from": end - (FRAMES_TO_THE_END - 1) * settings["ticksPerFrame"], "to": end})
                 want = recorder_frames(os.path.join(self.served, self.texts[text]), settings)
-                self.assertEqual(len(want), FRAMES_TO_THE_END, "the recorder's frames")
+                self.assertEqual(len(want), FRAMES_TO_THE_END if end_kind != "fit" else 24, "the recorder's frames")
                 self.assertTrue(lit(want[0]).any(), "the recorder's first frame lit")
-                self.assertFalse(want[-1].any(), "the recorder's last frame black: the text gone")
+                if end_kind == "gone":
+                    self.assertFalse(want[-1].any(), "the recorder's last frame black: the text gone")
+                else:
+                    self.assertTrue(lit(want[-1]).any(), "the recorder's last frame lit: the text still read")
+                page_settings = settings
+                if end_kind == "fit":
+                    # The page fitted, Save video given neither pace nor start: the page's.
+                    self.assertAlmostEqual(self.browser.execute_script("return window.tolvaren.fit(1)"), 513)
+                    page_settings = {"size": size, "fps": settings["fps"]}
                 for format in ("webm", "mp4"):
-                    path = self.page_video({**settings, "format": format}, "end." + format)
+                    path = self.page_video({**page_settings, "format": format}, "end." + format)
                     self.expect_video_colours(path)
                     got = decode(path)
                     self.assertEqual(len(got), len(want), format + ": frames")
@@ -497,11 +514,11 @@ class Video(unittest.TestCase):
         self.assertEqual(unlabelled, [])
         order = []
         self.browser.execute_script("document.getElementById('save-video-size').focus()")
-        for _ in range(12):
+        for _ in range(14):
             order.append(self.browser.switch_to.active_element.get_attribute("id"))
             self.browser.switch_to.active_element.send_keys(Keys.TAB)
-        names = ["size", "custom-size", "fps", "speed", "from", "from-now", "to", "line-width", "supersample",
-                 "transparent", "format", "make"]
+        names = ["size", "custom-size", "fps", "rate", "fit", "from", "from-now", "to", "length", "line-width",
+                 "supersample", "transparent", "format", "make"]
         self.assertEqual(order[:len(names)], ["save-video-" + n for n in names])
         # Transparent: MP4 cannot be had.
         control("transparent").send_keys(Keys.SPACE)
@@ -525,9 +542,21 @@ class Video(unittest.TestCase):
             ({"format": "mp4", "transparent": True}, "MP4 holds no alpha channel"),
             ({"transparent": "yes"}, "Transparent must be true or false."),
             ({"tickPerFrame": 5}, "There is no setting \"tickPerFrame\""),
-            ("1920x1080", "The settings are an object of size, fps, ticksPerFrame, from, transparent, format, lineWidth, "
-                          "supersample, to, "
+            ("1920x1080", "The settings are an object of size, fps, ticksPerFrame, rate, from, to, duration, fit, "
+                          "transparent, format, lineWidth, supersample, "
                           "e.g. {size: '1920x1080'}, not \"1920x1080\"."),
+            # One pace, one end, as the recorder takes them.
+            ({"rate": 720, "ticksPerFrame": 12}, "ticksPerFrame and rate cannot both be given."),
+            ({"fit": 30, "to": 9600}, "to and fit cannot both be given."),
+            ({"duration": 3, "to": 9600}, "to and duration cannot both be given."),
+            ({"fit": 0.01}, "A fit of 0.01 s is less than two frames at 60 a second."),
+            ({"fit": "soon"}, "The fit must be seconds above 0 and up to 86400"),
+            ({"fit": "music"}, "A fit to the music needs music"),
+            ({"fit": 10, "from": "0:10"}, "The first tick must be given in ticks with a fit"),
+            ({"fit": 10, "from": 30000}, "The text is read by tick 27013 of the crawl's cycle, and the first tick (30000)"),
+            ({"duration": "0:00"}, "The length must be seconds above 0"),
+            ({"from": "soon"}, "The first tick must be a whole number from 0 to 1000000000, or a time (m:ss"),
+            ({"from": "0:30", "to": "0:20"}, "The first tick (21600) is after the last (14400)."),
             ([1920, 1080], "The settings are an object of"),
             (60, "not 60."),
         ]
@@ -552,7 +581,26 @@ class Video(unittest.TestCase):
     def test_the_panel_counts_one_frame_as_one(self):
         control = self.panel()
         self.set_panel(control, start="9000", end="9000")
-        self.assertEqual(control("summary").text, "1 frame, 0:00 of video (24 ticks a frame).")
+        self.assertEqual(control("summary").text, "1 frame, 0:00 of video (720 ticks a second, 24 a frame).")
+
+    def test_the_panel_takes_times_as_well_as_ticks(self):
+        """From and to as m:ss or seconds, at the video's pace from tick 0;
+        a length in seconds, as the recorder's --duration."""
+        control = self.panel()
+        cases = [
+            # from, to, length, pace, the summary (30 frames a second)
+            ("0:25", "0:30", "", "", "151 frames, 0:05 of video (720 ticks a second, 24 a frame)."),
+            ("12.5 s", "", "0:10", "", "300 frames, 0:10 of video (720 ticks a second, 24 a frame)."),
+            ("9000", "", "2.5", "90", "75 frames, 0:03 of video (90 ticks a second, 3 a frame)."),
+            ("0:10", "0:20", "", "45", "301 frames, 0:10 of video (45 ticks a second, 1.5 a frame)."),
+        ]
+        self.set_panel(control, start="", end="")
+        for start, end, length, pace, summary in cases:
+            with self.subTest(start=start, end=end, length=length, pace=pace):
+                for name, value in (("from", start), ("to", end), ("length", length), ("rate", pace)):
+                    control(name).clear()
+                    control(name).send_keys(value)
+                self.assertEqual(control("summary").text, summary)
 
     def test_the_pages_panel_follows_its_text(self):
         """On the real page: the panel's end and summary are the text's now,
@@ -562,7 +610,8 @@ class Video(unittest.TestCase):
         self.browser.find_element(By.ID, "save-video").click()
         self.wait_for("return document.getElementById('save-video-panel').childElementCount > 0")
         control = lambda name: self.browser.find_element(By.ID, "save-video-" + name)  # noqa: E731
-        end = lambda: self.browser.execute_script("return window.tolvaren.endTick()")  # noqa: E731
+        # The default end: the read end (for these texts before the end of the seek bar).
+        end = lambda: self.browser.execute_script("return program._tolvarenReadEndTick()")  # noqa: E731
 
         def expect_the_end_of_the_text(what):
             self.assertEqual(control("to").get_attribute("placeholder"), "%d (the end)" % end(), what)
@@ -574,7 +623,7 @@ class Video(unittest.TestCase):
         box = self.browser.find_element(By.ID, "text")
         box.send_keys(Keys.CONTROL, "a")
         box.send_keys("One row")
-        self.wait_for("return window.tolvaren.endTick() !== %d" % sample_end)
+        self.wait_for("return program._tolvarenReadEndTick() !== %d" % sample_end)
         expect_the_end_of_the_text("a text typed")
         # Closed and opened again, still the text's.
         self.browser.find_element(By.ID, "save-video").click()
@@ -596,6 +645,10 @@ class Video(unittest.TestCase):
             ({"lineWidth": 33}, ["--line-width", "33"], "The stroke width must be a whole number from 1 to 32"),
             ({"lineWidth": 0}, ["--line-width", "0"], "The stroke width must be a whole number from 1 to 32"),
             ({"supersample": 5}, ["--supersample", "5"], "Supersample must be a whole number from 1 to 4"),
+            ({"rate": 240000001}, ["--rate", "240000001"],
+             "The rate (ticks a second) must be a whole number from 1 to 240000000"),
+            ({"fps": 1, "rate": 1000001}, ["--fps", "1", "--rate", "1000001"], "more than 1000000 ticks a frame"),
+            ({"duration": 86401}, ["--duration", "86401"], "The length must be seconds above 0 and up to 86400"),
             # A day and a frame of video, as --duration would ask for it.
             ({"fps": 1, "ticksPerFrame": 1, "from": 0, "to": 86400}, ["--fps", "1", "--duration", "86401"],
              "86,401 frames at 1 a second last more than a day (86,400 s)"),
@@ -696,13 +749,15 @@ def desktop_frames(captions, width, height, ticks):
 
 
 def recorder_command(captions, settings, out):
-    """The recorder's run for the same settings into `out`; without "to",
-    until the text has gone."""
+    """The recorder's run for the same settings into `out`: its options of
+    the same names; without a length, both end at the read end."""
     strokes = ["--line-width", str(settings["lineWidth"])] if settings.get("lineWidth") else []
-    to = ["--to", str(settings["to"])] if "to" in settings else []
+    options = {"ticksPerFrame": "--ticks-per-frame", "rate": "--rate", "fit": "--fit", "to": "--to",
+               "duration": "--duration"}
+    given = [arg for name, option in options.items() if name in settings for arg in (option, str(settings[name]))]
     transparent = ["--transparent"] if settings.get("transparent") else []
     return [RECORD, "--captions", captions, "--size", settings["size"], "--fps", str(settings["fps"]),
-            "--ticks-per-frame", str(settings["ticksPerFrame"]), "--from", str(settings["from"]), *to,
+            *given, "--from", str(settings["from"]),
             "--supersample", str(settings.get("supersample", 1)), *strokes, *transparent, "-o", out]
 
 

@@ -85,8 +85,8 @@ function seconds(name, value, example) {
 function tickOrTime(name, value, rate) {
   const given = parseTickOrTime(value);
   if (given === null) {
-    throw new VideoError(`${name} must be a tick (a whole number from 0 to ${kMaxTick}) or a time ` +
-                         `(m:ss, or seconds such as 12.5 s), not "${value}".`);
+    throw new VideoError(`${name} must be a whole number from 0 to ${kMaxTick}, or a time (m:ss, or seconds ` +
+                         `such as 12.5 s), not "${value}".`);
   }
   if (given.seconds !== undefined && rate === null) {
     throw new VideoError(`${name} must be given in ticks with a fit, whose pace it sets, not as a time ("${value}").`);

@@ -10,7 +10,7 @@ const {hasDeflateRaw, pageScripts} = require('./page_scripts.js');
 
 // The page's links at `address`, crawling `text` at `rate` ticks a second
 // times `speed`, at tick `tick`, paused or not, the moment asked for or not.
-function makeLink(text, {address = 'http://127.0.0.1:8000/site/index.html', rate = 60, speed = '1', moment = false,
+function makeLink(text, {address = 'http://127.0.0.1:8000/site/index.html', rate = 720, speed = '1', moment = false,
                          tick = 0, paused = false} = {}) {
   const page = pageScripts(['limits.js', 'base64.js', 'links.js'], {
     location: new URL(address),
@@ -33,7 +33,7 @@ test('the link carries the text, the pace and, when asked, the moment', {skip: !
          [{}, ''],
          [{address: 'http://h/site/?captions=a.txt&from=5&pause&rate=120&fill#c=old'}, '?fill='],
          [{rate: 60, speed: '2'}, '?rate=120'],
-         [{rate: 30, speed: '2'}, ''],
+         [{rate: 360, speed: '2'}, ''],  // 1x, 720 ticks a second
          [{rate: 0, speed: '4'}, '?rate=frame'],
          [{moment: true, tick: 18000}, '?from=18000'],
          [{moment: true, tick: 7, paused: true, rate: 240}, '?rate=240&from=7&pause='],
