@@ -6,7 +6,7 @@
   (the program's "tolvaren-first-frame" mark), median of several loads;
 - the page's pace: ticks and frames a second at the browser's own 60 Hz
   and uncapped (no vertical sync, no frame-rate limit: as a fast screen),
-  at the default rate of 60 ticks a second and at ?rate=frame;
+  at the default rate (1x, 720 ticks a second) and at ?rate=frame;
 - frames a second uncapped (no vertical sync, no frame-rate limit) in
   headless Chromium with software GL, at 3, 40 and 200 rows of 60
   characters, from the start of the crawl, beside the desktop program's own
@@ -109,7 +109,7 @@ def pace(base):
         try:
             for query in ("", "?rate=frame"):
                 ticks, frames = page_rates(driver, base + "index.html" + query)
-                print("| %s | %s | %.1f | %.1f |" % (screen, query[6:] or "60 (default)", ticks, frames))
+                print("| %s | %s | %.1f | %.1f |" % (screen, query[6:] or "the default", ticks, frames))
         finally:
             driver.quit()
     # A 144 Hz screen: Firefox draws at the rate it is told, where its
@@ -123,7 +123,7 @@ def pace(base):
             firefox.get(base + "index.html" + query)
             time.sleep(0.5)
             ticks, frames = page_pace.pace(firefox.run, SECONDS)
-            print("| Firefox, 144 Hz (layout.frame_rate) | %s | %.1f | %.1f |" % (query[6:] or "60 (default)", ticks, frames))
+            print("| Firefox, 144 Hz (layout.frame_rate) | %s | %.1f | %.1f |" % (query[6:] or "the default", ticks, frames))
     finally:
         firefox.quit()
 
