@@ -274,8 +274,8 @@ class Video(unittest.TestCase):
             ("Hello, 130 empty lines and an \u00e9", "1280x720", {"fps": 30, "ticksPerFrame": 2000}, "gone"),
             ("Hello, 130 empty lines and an \u00e9", "960x720", {"fps": 25, "ticksPerFrame": 250}, "gone"),
             ("the sample", "1280x720", {"fps": 60, "ticksPerFrame": 12, "from": 27013 - 4 * 12}, "read"),
-            # 24 frames from 26500 to 27013: 22.3 ticks a frame.
-            ("the sample", "960x720", {"fps": 24, "fit": 1, "from": 26500}, "fit"),
+            # 12 frames from 20000 to 27013: 637.5 ticks a frame.
+            ("the sample", "960x720", {"fps": 12, "fit": 1, "from": 20000}, "fit"),
         ]
         for text, size, settings, end_kind in cases:
             with self.subTest(text=text, size=size, end=end_kind):
@@ -288,7 +288,7 @@ class Video(unittest.TestCase):
                     end = self.browser.execute_script("return program._tolvarenGoneTick(0, %d, %d, 0, 1)" % (width, height))
                     settings.update({"from": end - (FRAMES_TO_THE_END - 1) * settings["ticksPerFrame"], "to": end})
                 want = recorder_frames(os.path.join(self.served, self.texts[text]), settings)
-                self.assertEqual(len(want), FRAMES_TO_THE_END if end_kind != "fit" else 24, "the recorder's frames")
+                self.assertEqual(len(want), FRAMES_TO_THE_END if end_kind != "fit" else 12, "the recorder's frames")
                 self.assertTrue(lit(want[0]).any(), "the recorder's first frame lit")
                 if end_kind == "gone":
                     self.assertFalse(want[-1].any(), "the recorder's last frame black: the text gone")
@@ -297,7 +297,7 @@ class Video(unittest.TestCase):
                 page_settings = settings
                 if end_kind == "fit":
                     # The page fitted, Save video given neither pace nor start: the page's.
-                    self.assertAlmostEqual(self.browser.execute_script("return window.tolvaren.fit(1)"), 513)
+                    self.assertAlmostEqual(self.browser.execute_script("return window.tolvaren.fit(1)"), 7013)
                     page_settings = {"size": size, "fps": settings["fps"]}
                 for format in ("webm", "mp4"):
                     path = self.page_video({**page_settings, "format": format}, "end." + format)
@@ -305,6 +305,14 @@ class Video(unittest.TestCase):
                     got = decode(path)
                     self.assertEqual(len(got), len(want), format + ": frames")
                     self.expect_recorders_frames(got, want, format)
+                    if end_kind == "fit":
+                        # Each frame at its tick, not its neighbours': the same pace.
+                        for k, g in enumerate(got):
+                            likeness = psnr(g, want[k])
+                            for j in (k - 1, k + 1):
+                                if 0 <= j < len(want):
+                                    self.assertGreaterEqual(likeness, psnr(g, want[j]) - TIE_DB,
+                                                            "%s: frame %d more like the recorder's %d" % (format, k, j))
 
     def expect_recorders_frames(self, got, want, what):
         """Frame k has the strokes of the recorder's k-th picture, or none
