@@ -148,10 +148,8 @@ function summarise(c, program) {
   showDefaults(c, program);
   try {
     const settings = settingsOf(c);
-    const ended = settings.to !== '' || settings.duration !== '' || settings.fit !== '';
-    if (!ended) c.to.placeholder = `${resolveSettings(settings, program).to} (the end)`;
     const v = resolveSettings(settings, program);
-    if (ended) c.to.placeholder = `${v.to}`;
+    c.to.placeholder = `${v.to} (the end)`;  // where the video ends, given no last tick
     c.lineWidth.placeholder = `${program.strokeWidth(v.width, v.height)} (this size's own)`;
     const frames = frameCount(v);
     c.summary.textContent = `${framesText(frames)}, ${clockText(frames / v.fps)} of video ` +
