@@ -33,7 +33,7 @@ set -euo pipefail
 # The crawl's own letters beyond ASCII (every renderer but the desktop
 # program) are a table the build writes from the Hershey fonts with Python:
 # every purpose that builds them needs both; the program alone does not.
-letters="hershey-fonts-data python3"
+letters="hershey-fonts-data python3 unicode-data"
 declare -A lists=(
   [build]="g++ make cmake libgl-dev libglu1-mesa-dev freeglut3-dev"
   [test]="libgtest-dev xvfb libgl1-mesa-dri libx11-dev libxcomposite-dev libxres-dev valgrind $letters"

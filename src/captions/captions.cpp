@@ -9,6 +9,8 @@
 // program waits with it, before any window.
 #include "captions/captions.h"
 
+#include "captions/line_ends.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +24,7 @@ CaptionTable captionTable;  // zero-initialised static storage
 
 namespace {
 
-constexpr unsigned char kLf = 0x0A;   // ends a line
-constexpr unsigned char kCr = 0x0D;   // with LF after it, ends a line too
-constexpr unsigned char kSub = 0x1A;  // ends the data
+using line_ends::kLf;
 constexpr std::size_t kReadBlockSize = 4096;  // bytes per read of the file
 
 // The file is read as it is stored, by this loader's rules alone; each flag
@@ -83,38 +83,21 @@ void beginCaptions(CaptionReader& reader, CaptionTable& table) {
 
 bool feedCaptions(CaptionReader& reader, CaptionTable& table,
                   const unsigned char* data, std::size_t size) {
-    for (std::size_t k = 0; k < size && !reader.ended; ++k) {
-        const unsigned char b = data[k];
-        if (reader.pendingCr) {
-            reader.pendingCr = false;
-            if (b == kLf) {
-                takeChar(reader, table, kLf);
-                continue;
-            }
-            takeChar(reader, table, kCr);
-        }
-        if (b == kSub) {
-            reader.ended = true;
-        } else if (b == kCr) {
-            reader.pendingCr = true;
-        } else {
-            takeChar(reader, table, b);
-        }
-    }
+    line_ends::feed(reader.pendingCr, reader.ended, data, size,
+                    [&](unsigned char c) { takeChar(reader, table, c); });
     return !reader.ended;
 }
 
 void endCaptions(CaptionReader& reader, CaptionTable& table) {
-    // A CR that is the last byte of the data is text.
-    if (reader.pendingCr) takeChar(reader, table, kCr);
-    reader.pendingCr = false;
+    line_ends::end(reader.pendingCr, [&](unsigned char c) { takeChar(reader, table, c); });
     reader.ended = true;
     // The read that meets the end of the data yields a row, empty or not.
     storeRow(reader, table);
     table.lineCount = reader.rowCount;
 }
 
-bool readCaptionFile(const char* fileName, CaptionTable& table) {
+bool readCaptionBlocks(const char* fileName, bool (*feed)(void* context, const unsigned char* data, std::size_t size),
+                       void* context) {
     const int fd = open(fileName, kOpenFlags);
     if (fd < 0) return false;
     // Opening a directory for reading succeeds on Linux; only its reads fail.
@@ -124,17 +107,36 @@ bool readCaptionFile(const char* fileName, CaptionTable& table) {
         close(fd);
         return false;
     }
-    CaptionReader reader;
-    beginCaptions(reader, table);
     unsigned char block[kReadBlockSize];
     for (;;) {
         const ssize_t got = read(fd, block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;  // the end of the file, or a read error: the data ends
-        if (!feedCaptions(reader, table, block, static_cast<std::size_t>(got))) break;
+        if (!feed(context, block, static_cast<std::size_t>(got))) break;
     }
     close(fd);  // a failure to close changes nothing that was read
-    endCaptions(reader, table);
+    return true;
+}
+
+bool readCaptionFile(const char* fileName, CaptionTable& table) {
+    // The table is cleared once the file is open, before its first byte.
+    struct Reading {
+        CaptionReader reader;
+        CaptionTable& table;
+        bool begun;
+        void begin() {
+            if (!begun) beginCaptions(reader, table);
+            begun = true;
+        }
+    } reading{{}, table, false};
+    const auto feed = [](void* context, const unsigned char* data, std::size_t size) {
+        Reading& r = *static_cast<Reading*>(context);
+        r.begin();
+        return feedCaptions(r.reader, r.table, data, size);
+    };
+    if (!readCaptionBlocks(fileName, feed, &reading)) return false;
+    reading.begin();
+    endCaptions(reading.reader, table);
     return true;
 }
 
@@ -144,8 +146,11 @@ bool looksLikeUtf16(const CaptionTable& table) {
 }
 
 void warnIfUtf16(const char* program, const char* fileName, const CaptionTable& table) {
-    if (looksLikeUtf16(table))
-        std::fprintf(stderr, "%s: %s looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
+    if (looksLikeUtf16(table)) writeUtf16Warning(program, fileName);
+}
+
+void writeUtf16Warning(const char* program, const char* fileName) {
+    std::fprintf(stderr, "%s: %s looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
                              "the first letter shows: save it as ANSI or UTF-8\n", program, fileName);
 }
 

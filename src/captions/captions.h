@@ -44,6 +44,13 @@ bool feedCaptions(CaptionReader& reader, CaptionTable& table,
 // Ends the data: stores the last row and sets lineCount.
 void endCaptions(CaptionReader& reader, CaptionTable& table);
 
+// Opens the named file as the caption file is opened and hands `feed` its
+// bytes block by block, until the data ends or `feed` returns false. Returns
+// false, having called nothing, when the file cannot be opened (see
+// readCaptionFile). A read error after a good open ends the data.
+bool readCaptionBlocks(const char* fileName, bool (*feed)(void* context, const unsigned char* data, std::size_t size),
+                       void* context);
+
 // Reads the named file into `table`. Returns false, leaving the table
 // untouched, when the file cannot be opened: it does not exist, may not be
 // read, or is a directory. A read error after a good open ends the data.
@@ -57,6 +64,9 @@ bool looksLikeUtf16(const CaptionTable& table);
 // One line on standard error, in the name of `program`, when `table` looks
 // like UTF-16 text.
 void warnIfUtf16(const char* program, const char* fileName, const CaptionTable& table);
+
+// That line itself, whatever table the file was read into.
+void writeUtf16Warning(const char* program, const char* fileName);
 
 // The open-failure message on standard output, as the program writes it
 // before it ends: a line feed, "Error opening file :" and the name, with no

@@ -9,6 +9,7 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include "crawl/letter_view.h"
 #include "crawl/supersample.h"
 #include "crawl/view.h"
 #include "crawl/visible_rows.h"
@@ -143,8 +144,12 @@ void targetCrawlFrame(int width, int height) {
     reshapeView(width, height);
 }
 
-RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
-                           Strokes strokes, CaptureRows rows) {
+namespace {
+
+// The frame of any table: `Table` a CaptionTable or a LetterTable.
+template <typename Table>
+RgbFrame captureTable(const Table& table, const CrawlState& state, int width, int height, Strokes strokes,
+                      CaptureRows rows) {
     const int n = strokes.supersample;
     targetCrawlFrame(width * n, height * n);
     GLfloat windowWidth = 1.0f;
@@ -164,9 +169,30 @@ RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, i
     return frame;
 }
 
-RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
-                           int supersample, CaptureRows rows) {
+Strokes windowStrokes(int supersample) {
     GLfloat windowWidth = 1.0f;
     glGetFloatv(GL_LINE_WIDTH, &windowWidth);
-    return captureCrawlFrame(table, state, width, height, Strokes{windowWidth, supersample}, rows);
+    return Strokes{windowWidth, supersample};
+}
+
+}  // namespace
+
+RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
+                           Strokes strokes, CaptureRows rows) {
+    return captureTable(table, state, width, height, strokes, rows);
+}
+
+RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
+                           int supersample, CaptureRows rows) {
+    return captureTable(table, state, width, height, windowStrokes(supersample), rows);
+}
+
+RgbFrame captureCrawlFrame(const LetterTable& table, const CrawlState& state, int width, int height,
+                           Strokes strokes, CaptureRows rows) {
+    return captureTable(table, state, width, height, strokes, rows);
+}
+
+RgbFrame captureCrawlFrame(const LetterTable& table, const CrawlState& state, int width, int height,
+                           int supersample, CaptureRows rows) {
+    return captureTable(table, state, width, height, windowStrokes(supersample), rows);
 }

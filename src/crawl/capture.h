@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "captions/captions.h"
+#include "captions/letters.h"
 #include "crawl/clock.h"
 
 // An RGB picture, 3 bytes a pixel, rows from the top.
@@ -66,6 +67,13 @@ struct Strokes {
 // the width of crawl/stroke_width.h or one asked for. The window's line
 // width is as it was afterwards.
 RgbFrame captureCrawlFrame(const CaptionTable& table, const CrawlState& state, int width, int height,
+                           Strokes strokes, CaptureRows rows = CaptureRows::all);
+
+// The same frames of a letter table (captions/letters.h), drawn with the
+// crawl's letters: the recorder's and the snapshot tool's.
+RgbFrame captureCrawlFrame(const LetterTable& table, const CrawlState& state, int width, int height,
+                           int supersample = 1, CaptureRows rows = CaptureRows::all);
+RgbFrame captureCrawlFrame(const LetterTable& table, const CrawlState& state, int width, int height,
                            Strokes strokes, CaptureRows rows = CaptureRows::all);
 
 // Makes the off-screen frame of width x height the target of drawing (as

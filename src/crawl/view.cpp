@@ -13,14 +13,19 @@ int strokeCode(unsigned char byte) {
     return static_cast<int>(static_cast<signed char>(byte));
 }
 
-// The start of every frame: cleared, and the camera set.
-void beginFrame() {
+}  // namespace
+
+void beginCrawlFrame() {
     glClear(GL_COLOR_BUFFER_BIT);
     glLoadIdentity();
     gluLookAt(kEyeX, kEyeY, kEyeZ, 0.0, 0.0, 0.0, 0.0, kUpY, 0.0);
 }
 
-}  // namespace
+void placeCrawlPlane(float position) {
+    glTranslatef(0.0f, kPlaneDrop, position);
+    glRotatef(kPlaneTilt, 1.0f, 0.0f, 0.0f);
+    glScalef(kFontScale, kFontScale, kFontScale);
+}
 
 void setUpCrawlGraphics() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -46,7 +51,7 @@ void displayFrame() {
 }
 
 void renderFrame() {
-    beginFrame();
+    beginCrawlFrame();
     drawCrawl();
 }
 
@@ -55,15 +60,13 @@ void drawCrawl() { drawCrawlRows(captionTable, crawlState, allRows(captionTable)
 RowSpan allRows(const CaptionTable& table) { return {0, table.lineCount}; }
 
 void renderCrawl(const CaptionTable& table, const CrawlState& state, RowSpan rows) {
-    beginFrame();
+    beginCrawlFrame();
     drawCrawlRows(table, state, rows);
 }
 
 void drawCrawlRows(const CaptionTable& table, const CrawlState& state, RowSpan rows) {
     const float position = state.position;
-    glTranslatef(0.0f, kPlaneDrop, position);
-    glRotatef(kPlaneTilt, 1.0f, 0.0f, 0.0f);
-    glScalef(kFontScale, kFontScale, kFontScale);
+    placeCrawlPlane(position);
 
     for (int i = rows.first; i < rows.end; ++i) {
         const unsigned char* row = table.lines[i];

@@ -40,6 +40,13 @@ void renderFrame();
 // model-view matrix.
 void drawCrawl();
 
+// The start of every frame: cleared, and the camera set.
+void beginCrawlFrame();
+
+// The tilted plane at `position`: its three transforms on the model-view
+// matrix, after which row i's baseline is at y = -kRowPitch * i.
+void placeCrawlPlane(float position);
+
 // Every row of `table`.
 RowSpan allRows(const CaptionTable& table);
 

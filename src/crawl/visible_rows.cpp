@@ -109,12 +109,21 @@ RowSpan rowsThatMayLight(int rowCount, float position, double reach) {
     return span;
 }
 
-std::uint64_t crawlEndTick(const CaptionTable& table, int height, double lineWidth) {
-    const double reach = strokeReach(lineWidth, height);
-    int rows[kMaxCaptionLines];  // the rows that draw anything, in order
-    int count = 0;
+StrokeRows strokeRowsOf(const CaptionTable& table) {
+    StrokeRows drawn;
     for (int row = 0; row < table.lineCount; ++row)
-        if (rowDrawsStrokes(table.lines[row])) rows[count++] = row;
+        if (rowDrawsStrokes(table.lines[row])) drawn.rows[drawn.count++] = row;
+    return drawn;
+}
+
+std::uint64_t crawlEndTick(const CaptionTable& table, int height, double lineWidth) {
+    return crawlEndTick(strokeRowsOf(table), height, lineWidth);
+}
+
+std::uint64_t crawlEndTick(const StrokeRows& drawn, int height, double lineWidth) {
+    const double reach = strokeReach(lineWidth, height);
+    const int* rows = drawn.rows;  // the rows that draw anything, in order
+    const int count = drawn.count;
     CrawlState state = crawlStateAfter(0);
     std::uint64_t end = 0;
     int first = 0;
@@ -166,11 +175,11 @@ double capitalsHeight(int row, float position) {
     return capitalsOnScreen(row, position, shown) ? (shown.top - shown.base) / 2.0 : 0.0;
 }
 
-std::uint64_t crawlReadEndTick(const CaptionTable& table) {
-    int last = -1;
-    for (int row = 0; row < table.lineCount; ++row)
-        if (rowDrawsStrokes(table.lines[row])) last = row;
-    if (last < 0) return 0;
+std::uint64_t crawlReadEndTick(const CaptionTable& table) { return crawlReadEndTick(strokeRowsOf(table)); }
+
+std::uint64_t crawlReadEndTick(const StrokeRows& drawn) {
+    if (drawn.count == 0) return 0;
+    const int last = drawn.rows[drawn.count - 1];
     // The plane only recedes within a cycle: once the row is before the
     // camera its capitals only shrink, and its baseline only climbs.
     CrawlState state = crawlStateAfter(0);

@@ -35,6 +35,14 @@ bool rowMayLight(int row, float position, double reach = kAnyFrameReach);
 // span holds every one of them (empty when none may).
 RowSpan rowsThatMayLight(int rowCount, float position, double reach = kAnyFrameReach);
 
+// The rows of a table that draw strokes, ascending: those the end rules
+// count. The byte table's are found by rowDrawsStrokes (crawl/glyphs.h).
+struct StrokeRows {
+    int count = 0;
+    int rows[kMaxCaptionLines] = {};
+};
+StrokeRows strokeRowsOf(const CaptionTable& table);
+
 // The crawl's end: the first tick, counted from the start as
 // crawlStateAfter counts them, from which no row of `table` can light a
 // pixel of a frame `height` pixels high, its strokes `lineWidth` pixels
@@ -43,6 +51,7 @@ RowSpan rowsThatMayLight(int rowCount, float position, double reach = kAnyFrameR
 // that ever comes into view. The same answer for the recorder's default
 // length, the page's seek bar and its videos' default end.
 std::uint64_t crawlEndTick(const CaptionTable& table, int height, double lineWidth);
+std::uint64_t crawlEndTick(const StrokeRows& rows, int height, double lineWidth);
 
 // How high row `row`'s capitals stand in the frame at `position`, as a
 // fraction of the frame's height: the letters' own geometry, from the
@@ -67,6 +76,7 @@ constexpr double kReadableCapitals = 1.0 / 50.0;
 // crawlEndTick, from the same view: the text can still light pixels after
 // it, too small to read.
 std::uint64_t crawlReadEndTick(const CaptionTable& table);
+std::uint64_t crawlReadEndTick(const StrokeRows& rows);
 
 // The last tick a run of frames from tick `from` shows when it goes on
 // until the text has gone, given the table's `endTick`: the end of the

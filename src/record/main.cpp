@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include "captions/captions.h"
+#include "captions/letters.h"
 #include "crawl/capture.h"
+#include "crawl/letter_view.h"
 #include "crawl/clock.h"
 #include "record/encoder.h"
 #include "record/interruptions.h"
@@ -36,7 +38,7 @@ constexpr double kProgressPeriod = 0.1;  // seconds between two updates of the b
 using Clock = std::chrono::steady_clock;
 
 bool terminal = false;  // stderr is a terminal: the progress bar shows there
-CaptionTable table;     // the caption file, as the program reads it
+LetterTable table;      // the caption file: its letters, or with --letters bytes its bytes as the program reads them
 SoundPlan sound;        // the sound put in the video, with --audio
 
 // "  with the sound of FILE (AAC)": what the progress line and the summary
@@ -104,6 +106,15 @@ std::string encoderPath(const Output& out) {
     return pendingPath() + "/" + s.prefix + number + s.suffix;
 }
 
+// The caption file into `table`: its letters, or its bytes; false when it cannot be opened.
+bool readText(const RecordOptions& o) {
+    if (!o.bytes) return readLetterFile(o.captions.c_str(), table);
+    static CaptionTable bytes;
+    if (!readCaptionFile(o.captions.c_str(), bytes)) return false;
+    lettersFromBytes(bytes, table);
+    return true;
+}
+
 // The options, the captions read and the end of the video known, the
 // output begun, the GL window open.
 RecordOptions setUp(int argc, char** argv, Output& out) {
@@ -115,10 +126,11 @@ RecordOptions setUp(int argc, char** argv, Output& out) {
         std::exit(0);
     }
     errno = 0;
-    if (!readCaptionFile(o.captions.c_str(), table))
+    if (!readText(o))
         quit(kBadInput, "cannot open the caption file '" + o.captions + "': " + whyUnreadable(o.captions, errno));
     // Recorded as it is, as the program shows it, with the same warning.
-    warnIfUtf16("tolvaren-record", o.captions.c_str(), table);
+    if (looksLikeUtf16(table)) writeUtf16Warning("tolvaren-record", o.captions.c_str());
+    warnIfUncovered("tolvaren-record", table);
     // The sound checked whole, and the lengths it or the text set, before anything is written.
     if (!o.audio.empty()) {
         std::string why;
@@ -127,10 +139,13 @@ RecordOptions setUp(int argc, char** argv, Output& out) {
         if (!why.empty()) quit(kBadInput, why);
     }
     if (o.fit > 0.0 || o.fitSound) {
-        const std::string why = fitToReadEnd(o, table);
+        const std::string why = fitToReadEnd(o, strokeRowsOf(table));
         if (!why.empty()) quit(kBadInput, why);
     }
-    if (o.to < 0) o.to = o.untilGone ? untilGoneTick(o, table) : readEndOrGoneTick(o, table);
+    if (o.to < 0) {
+        const StrokeRows rows = strokeRowsOf(table);
+        o.to = o.untilGone ? untilGoneTick(o, rows) : readEndOrGoneTick(o, rows);
+    }
     if (!o.audio.empty()) {
         sound.offset = o.audioOffset;
         sound.fade = o.audioFade;

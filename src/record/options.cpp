@@ -185,6 +185,11 @@ std::string setOverwrite(RecordOptions& o, const std::string&, const std::string
     o.overwrite = true;
     return "";
 }
+std::string setLetters(RecordOptions& o, const std::string& name, const std::string& value) {
+    if (value != "letters" && value != "bytes") return name + " must be letters or bytes, not '" + value + "'";
+    o.bytes = value == "bytes";
+    return "";
+}
 std::string setHelp(RecordOptions& o, const std::string&, const std::string&) {
     o.help = true;
     return "";
@@ -249,6 +254,9 @@ const Option kOptions[] = {
                                            "3 at 1280x720, in proportion to the size]",        nullptr,        InUsage::own,   0,            setLineWidth},
     {"",   "--transparent",     nullptr,   "background of alpha 0, letters of alpha c\n"
                                            "(.webm, .mov, .mkv or .png only)",                 nullptr,        InUsage::own,   0,            setTransparent},
+    {"",   "--letters",         "HOW",     "letters: the text read as UTF-8, in the crawl's\n"
+                                           "letters; bytes: byte by byte, as the desktop\n"
+                                           "program draws it",                                 "letters",      InUsage::own,   0,            setLetters},
     {"-y", "--overwrite",       nullptr,   "replace OUT if it is a file (or a folder of\n"
                                            "such a sequence); otherwise refuse",               nullptr,        InUsage::own,   0,            setOverwrite},
     {"-h", "--help",            nullptr,   "print this and exit",                              nullptr,        InUsage::none,  0,            setHelp},

@@ -32,6 +32,7 @@ struct RecordOptions {
     double audioFade = 0.0;         // seconds the sound fades out over where the video ends first; 0: cut
     int supersample = 1;            // each frame drawn N times as large and averaged down [1..4]
     int lineWidth = 0;              // stroke width in pixels [1..32]; 0: the frame size's own (crawl/stroke_width.h)
+    bool bytes = false;             // --letters bytes: the caption file's bytes, as the desktop draws them
     bool transparent = false;       // background of alpha 0, letters of alpha c
     bool overwrite = false;         // -y: replace an existing output
     bool help = false;              // --help: print the usage and do nothing else

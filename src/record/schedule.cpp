@@ -36,7 +36,7 @@ namespace {
 
 // The tick from which the text lights no pixel of the run's frames: the
 // strokes as the recorder draws them, times the supersampling.
-std::uint64_t goneTick(const RecordOptions& options, const CaptionTable& table) {
+std::uint64_t goneTick(const RecordOptions& options, const StrokeRows& table) {
     const int n = options.supersample;
     return crawlEndTick(table, options.height * n, static_cast<double>(strokeWidthOf(options)) * n);
 }
@@ -44,10 +44,18 @@ std::uint64_t goneTick(const RecordOptions& options, const CaptionTable& table) 
 }  // namespace
 
 long untilGoneTick(const RecordOptions& options, const CaptionTable& table) {
+    return untilGoneTick(options, strokeRowsOf(table));
+}
+
+long untilGoneTick(const RecordOptions& options, const StrokeRows& table) {
     return static_cast<long>(lastTickUntilGone(static_cast<std::uint64_t>(options.from), goneTick(options, table)));
 }
 
 long readEndOrGoneTick(const RecordOptions& options, const CaptionTable& table) {
+    return readEndOrGoneTick(options, strokeRowsOf(table));
+}
+
+long readEndOrGoneTick(const RecordOptions& options, const StrokeRows& table) {
     return static_cast<long>(
         lastTickReadBy(static_cast<std::uint64_t>(options.from), crawlReadEndTick(table), goneTick(options, table)));
 }
@@ -81,6 +89,10 @@ std::string lengthOfSound(RecordOptions& options, double seconds) {
 }
 
 std::string fitToReadEnd(RecordOptions& options, const CaptionTable& table) {
+    return fitToReadEnd(options, strokeRowsOf(table));
+}
+
+std::string fitToReadEnd(RecordOptions& options, const StrokeRows& table) {
     const std::uint64_t end = crawlReadEndTick(table);
     const std::uint64_t from = static_cast<std::uint64_t>(options.from);
     const std::uint64_t tick = tickInCycle(from);

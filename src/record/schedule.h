@@ -7,6 +7,7 @@
 #include <string>
 
 #include "captions/captions.h"
+#include "crawl/visible_rows.h"
 #include "record/options.h"
 
 // The tick frame k shows: the crawl after from + k * ticksPerFrame /
@@ -38,11 +39,13 @@ int strokeWidthOf(const RecordOptions& options);
 // the text has gone there. The video ends on the last lit frame or on the
 // first black one after it.
 long untilGoneTick(const RecordOptions& options, const CaptionTable& table);
+long untilGoneTick(const RecordOptions& options, const StrokeRows& rows);  // the rows that draw strokes
 
 // The --to that no length option stands for: the read end of `table`
 // (crawl/visible_rows.h) in the crawl's cycle of --from, or untilGoneTick's
 // where that comes first; from the read end on, untilGoneTick's.
 long readEndOrGoneTick(const RecordOptions& options, const CaptionTable& table);
+long readEndOrGoneTick(const RecordOptions& options, const StrokeRows& rows);
 
 // A sound of `seconds` (placed by --audio-offset) sets the length where no
 // option did: as many frames as it lasts in the video, at least one (or,
@@ -54,3 +57,4 @@ std::string lengthOfSound(RecordOptions& options, double seconds);
 // (options.frames, two at least), and `to` there. Returns what is wrong
 // (the text already read by --from), or "".
 std::string fitToReadEnd(RecordOptions& options, const CaptionTable& table);
+std::string fitToReadEnd(RecordOptions& options, const StrokeRows& rows);

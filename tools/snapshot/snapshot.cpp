@@ -2,6 +2,7 @@
 //
 //   snapshot --captions FILE --ticks LIST [--size WxH] [--line-width W]
 //            [--out DIR] [--strip FILE] [--gif FILE [--delay CS]]
+//            [--letters letters|bytes]
 //
 // Loads the caption file as the program does, takes the crawl's own clock
 // to each chosen tick (tick 0 is the first frame, before any
@@ -13,7 +14,10 @@
 // looping animation, each frame shown for CS hundredths of a second [4].
 // The strokes are as wide as the recorder and the web page draw them in a
 // frame of that size (crawl/stroke_width.h); --line-width draws them W
-// pixels wide instead (the desktop window's are 3).
+// pixels wide instead (the desktop window's are 3). The text is read as
+// UTF-8 and drawn in the crawl's letters, as the recorder and the page
+// draw it, and the letters it has no glyph for are named on standard
+// error; --letters bytes draws its bytes, as the desktop program does.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -27,8 +31,10 @@
 #include <png.h>
 
 #include "captions/captions.h"
+#include "captions/letters.h"
 #include "crawl/capture.h"
 #include "crawl/clock.h"
+#include "crawl/letter_view.h"
 #include "crawl/stroke_width.h"
 #include "gif_writer.h"
 
@@ -37,7 +43,7 @@ namespace {
 constexpr int kGap = 4;                    // pixels between the frames of a strip
 constexpr unsigned char kGapGrey = 0x40;   // their colour, so the frames stand apart
 
-CaptionTable table;  // the caption file, as the program reads it
+LetterTable table;  // the caption file's letters, or its bytes as the program reads them
 
 struct Options {
     std::string captions;
@@ -49,6 +55,7 @@ struct Options {
     int width = 800;
     int height = 400;
     float lineWidth = 0;      // pixels; 0: the frame size's own
+    bool bytes = false;       // --letters bytes
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -58,7 +65,7 @@ struct Options {
 
 [[noreturn]] void usage() {
     std::fputs("usage: snapshot --captions FILE --ticks T[,T...]|FROM:TO:STEP [--size WxH] [--line-width W]\n"
-               "                [--out DIR] [--strip FILE] [--gif FILE [--delay CS]]\n",
+               "                [--out DIR] [--strip FILE] [--gif FILE [--delay CS]] [--letters letters|bytes]\n",
                stderr);
     std::exit(2);
 }
@@ -115,6 +122,9 @@ Options parseOptions(int argc, char** argv) {
             char* end = nullptr;
             o.lineWidth = std::strtof(value.c_str(), &end);
             if (value.empty() || *end != '\0' || !(o.lineWidth > 0.0f && o.lineWidth <= 64.0f)) usage();
+        } else if (name == "--letters") {
+            if (value != "letters" && value != "bytes") usage();
+            o.bytes = value == "bytes";
         } else if (name == "--size") {
             if (std::sscanf(value.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0)
                 usage();
@@ -158,7 +168,14 @@ RgbFrame stack(const std::vector<RgbFrame>& frames) {
 
 int main(int argc, char** argv) {
     const Options o = parseOptions(argc, argv);
-    if (!readCaptionFile(o.captions.c_str(), table)) fail("cannot open " + o.captions);
+    if (o.bytes) {
+        static CaptionTable bytes;
+        if (!readCaptionFile(o.captions.c_str(), bytes)) fail("cannot open " + o.captions);
+        lettersFromBytes(bytes, table);
+    } else {
+        if (!readLetterFile(o.captions.c_str(), table)) fail("cannot open " + o.captions);
+        warnIfUncovered("snapshot", table);
+    }
     if (!o.outDir.empty()) {
         std::error_code error;
         std::filesystem::create_directories(o.outDir, error);
