@@ -136,9 +136,9 @@ function(tolvaren_web_program target)
     -sMIN_WEBGL_VERSION=1
     -sMAX_WEBGL_VERSION=1
     -sDYNAMIC_EXECUTION=0            # no eval, so the site may be served under a strict content policy
-    -sEXPORTED_RUNTIME_METHODS=FS
+    -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8
     -sALLOW_MEMORY_GROWTH=1          # a video's frame read back: 8 MB at 1920x1080, more beyond
-    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenPictures,_tolvarenTick,_tolvarenStartTick,_tolvarenPaused,_tolvarenLoad,_tolvarenEndTick,_tolvarenLastTick,_tolvarenGoneTick,_tolvarenReadEndTick,_tolvarenReadEndAfter,_tolvarenStrokeWidth,_tolvarenSeek,_tolvarenSetPaused,_tolvarenSetRate,_tolvarenVideoText,_malloc,_free,_tolvarenRenderAt)
+    -sEXPORTED_FUNCTIONS=_main,_tolvarenTicks,_tolvarenFrames,_tolvarenPictures,_tolvarenTick,_tolvarenStartTick,_tolvarenPaused,_tolvarenLoad,_tolvarenEndTick,_tolvarenLastTick,_tolvarenGoneTick,_tolvarenReadEndTick,_tolvarenReadEndAfter,_tolvarenStrokeWidth,_tolvarenSeek,_tolvarenSetPaused,_tolvarenSetRate,_tolvarenVideoText,_malloc,_free,_tolvarenRenderAt,_tolvarenNameText,_tolvarenUncovered)
 
   # The site: the page, the program, the sample captions and the notices.
   set(notices ${TOLVAREN_WEB_SITE}/THIRD-PARTY-NOTICES.txt)

@@ -22,15 +22,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "captions/captions.h"
+#include "captions/letters.h"
 #include "crawl/clock.h"
+#include "crawl/letter_view.h"
 #include "crawl/stroke_width.h"
 #include "crawl/view.h"
 #include "crawl/visible_rows.h"
 #include "crawl/window.h"
 #include "record/options.h"
 #include "web/fixed_function.h"
+#include "web/offscreen.h"
 
 namespace {
 
@@ -43,11 +47,14 @@ constexpr double kMaxFrameSeconds = 0.1; // a slower frame counts as this long: 
 //   --pause        hold the crawl at that state, drawing on
 //   --rate=N       N ticks a second (a positive number); --rate=0, one a frame
 //   --overlay      a transparent background, for a video overlay
+//   --letters=bytes  the text's bytes as the desktop program draws them,
+//                  not its UTF-8 letters
 struct Options {
     std::uint64_t from = 0;
     bool pause = false;
     double rate = static_cast<double>(kDefaultRate);
     bool overlay = false;
+    bool bytes = false;
 };
 
 struct Run {
@@ -66,8 +73,11 @@ struct Run {
 } run;
 
 // The canvas's own text and crawl: the table the page's text was read
-// into, and where its crawl is (the state after run.tick ticks).
-CaptionTable pageTable;
+// into (its letters, or with --letters=bytes its bytes), and where its
+// crawl is (the state after run.tick ticks).
+LetterTable pageTable;
+std::string textName = kCaptionFile;  // what the page calls the text, in its warnings
+std::string uncovered;                // the text's letters the crawl has no glyph for, named
 CrawlState pageCrawl = {kStartPosition, kTimerStart};
 
 // What the canvas shows: the table, the plane's position and the canvas's
@@ -105,6 +115,7 @@ Options readOptions(int argc, char** argv) {
         else if (std::strncmp(argv[k], kRate, sizeof kRate - 1) == 0) options.rate = std::atof(argv[k] + sizeof kRate - 1);
         else if (std::strcmp(argv[k], "--pause") == 0) options.pause = true;
         else if (std::strcmp(argv[k], "--overlay") == 0) options.overlay = true;
+        else if (std::strcmp(argv[k], "--letters=bytes") == 0) options.bytes = true;
     }
     if (!(options.rate >= 0.0)) options.rate = static_cast<double>(kDefaultRate);
     return options;
@@ -193,13 +204,13 @@ EndMemo readEnd;    // the read end, the same for every size
 // the page's ends are the recorder's for frames drawn alike.
 std::uint64_t endTick(EndMemo& memo, int height, double lineWidth) {
     if (memo.loads != run.loads || memo.height != height || memo.lineWidth != lineWidth)
-        memo = {run.loads, height, lineWidth, crawlEndTick(pageTable, height, lineWidth)};
+        memo = {run.loads, height, lineWidth, crawlEndTick(strokeRowsOf(pageTable), height, lineWidth)};
     return memo.tick;
 }
 
 // The read end of the loaded text (crawl/visible_rows.h), kept.
 std::uint64_t readEndTick() {
-    if (readEnd.loads != run.loads) readEnd = {run.loads, 0, 0, crawlReadEndTick(pageTable)};
+    if (readEnd.loads != run.loads) readEnd = {run.loads, 0, 0, crawlReadEndTick(strokeRowsOf(pageTable))};
     return readEnd.tick;
 }
 
@@ -225,6 +236,16 @@ void seek(std::uint64_t ticks) {
 
 }  // namespace
 
+bool webReadsBytes = false;
+
+bool readPageText(const char* fileName, LetterTable& table) {
+    if (!webReadsBytes) return readLetterFile(fileName, table);
+    static CaptionTable bytes;
+    if (!readCaptionFile(fileName, bytes)) return false;
+    lettersFromBytes(bytes, table);
+    return true;
+}
+
 // What the page asks of the program. Ticks cross as doubles: every tick of
 // a cycle is a whole number well within their exact range.
 extern "C" {
@@ -242,11 +263,12 @@ EMSCRIPTEN_KEEPALIVE int tolvarenPaused() { return run.paused ? 1 : 0; }
 // ready for the next file. Returns 1 when the file was read, else 0.
 EMSCRIPTEN_KEEPALIVE int tolvarenLoad(double tick) {
     ++run.loads;
-    const bool read = readCaptionFile(kCaptionFile, pageTable);
+    const bool read = readPageText(kCaptionFile, pageTable);
+    uncovered = read ? letterList(uncoveredLetters(pageTable)) : "";
     if (read) {
-        warnIfUtf16(kProgramName, kCaptionFile, pageTable);
+        if (looksLikeUtf16(pageTable)) writeUtf16Warning(kProgramName, textName.c_str());
     } else {
-        pageTable = CaptionTable{};
+        pageTable = LetterTable{};
         writeOpenFailure(kCaptionFile);
         std::fflush(stdout);  // the message has no line end to send it on its way
     }
@@ -306,6 +328,14 @@ EMSCRIPTEN_KEEPALIVE double tolvarenReadEndAfter(double from) {
     return tick < end ? static_cast<double>(start + (end - tick)) : -1.0;
 }
 
+// The name the page's warnings give the text loaded next (a file opened as
+// utf16.txt is named so), UTF-8; the file itself is captions.txt all the same.
+EMSCRIPTEN_KEEPALIVE void tolvarenNameText(const char* name) { textName = name; }
+
+// The loaded text's letters the crawl has no glyph for, each once in the
+// order they first come, a space between two ("漢 字 🙂"); "" when none.
+EMSCRIPTEN_KEEPALIVE const char* tolvarenUncovered() { return uncovered.c_str(); }
+
 EMSCRIPTEN_KEEPALIVE void tolvarenSeek(double tick) { seek(tick > 0 ? static_cast<std::uint64_t>(tick) : 0); }
 
 // Holding shows a whole tick, exactly.
@@ -323,6 +353,7 @@ EMSCRIPTEN_KEEPALIVE void tolvarenSetRate(double rate) {
 
 int main(int argc, char** argv) {
     const Options options = readOptions(argc, argv);
+    webReadsBytes = options.bytes;
 
     // The toolkit's window is the page's canvas; without WebGL there is none.
     // An overlay's canvas has an alpha channel for the page behind it to show through.

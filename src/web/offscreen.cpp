@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "captions/captions.h"
+#include "captions/letters.h"
 #include "crawl/clock.h"
+#include "crawl/letter_view.h"
 #include "crawl/stroke_width.h"
 #include "crawl/supersample.h"
 #include "crawl/view.h"
@@ -23,7 +25,7 @@ namespace {
 constexpr double kLargestTick = 9007199254740992.0;  // 2^53: every whole number below is exact in a double
 
 // The video's own copy of the text, read when a video starts.
-CaptionTable videoTable;
+LetterTable videoTable;
 
 // The export's own clock: a video asks for ticks in order, so each frame is
 // a few steps on from the one before rather than a run from the start.
@@ -185,12 +187,22 @@ bool wholeTick(double ticks) { return ticks >= 0 && ticks < kLargestTick && std:
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void tolvarenVideoText(const unsigned char* bytes, double size, int read) {
-    videoTable = CaptionTable{};
+    videoTable = LetterTable{};
     if (read == 0) return;
-    CaptionReader reader;
-    beginCaptions(reader, videoTable);
-    feedCaptions(reader, videoTable, bytes, static_cast<std::size_t>(size));
-    endCaptions(reader, videoTable);
+    const std::size_t n = static_cast<std::size_t>(size);
+    if (webReadsBytes) {
+        static CaptionTable byteTable;
+        CaptionReader reader;
+        beginCaptions(reader, byteTable);
+        feedCaptions(reader, byteTable, bytes, n);
+        endCaptions(reader, byteTable);
+        lettersFromBytes(byteTable, videoTable);
+        return;
+    }
+    LetterReader reader;
+    beginLetters(reader, videoTable);
+    feedLetters(reader, videoTable, bytes, n);
+    endLetters(reader, videoTable);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int tolvarenRenderAt(double ticks, int width, int height, int transparent,

@@ -26,6 +26,16 @@
 // call, and the page's text and crawl are not touched.
 #pragma once
 
+#include "captions/letters.h"
+
+// How the page reads its texts: as UTF-8 letters, or (?letters=bytes) as
+// the desktop program reads them, byte by byte. Set once at the start.
+extern bool webReadsBytes;
+
+// Reads the named file into `table` as the page reads its texts; false
+// when it cannot be opened.
+bool readPageText(const char* fileName, LetterTable& table);
+
 extern "C" void tolvarenVideoText(const unsigned char* bytes, double size, int read);
 extern "C" int tolvarenRenderAt(double ticks, int width, int height, int transparent, int lineWidth,
                                 int supersample, double part);

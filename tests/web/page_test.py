@@ -52,7 +52,7 @@ RECORD = os.environ["TOLVAREN_RECORD"]
 CONTENT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"  # as the README gives it
 SAMPLE = os.path.join(SITE, "captions.txt")
 OPEN_FAILURE = "\nError opening file :captions.txt"  # as the desktop program prints it
-UTF16_LINE = ("tolvaren-scroller: captions.txt looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
+UTF16_LINE = ("tolvaren-scroller: utf16.txt looks like UTF-16 text (\"Unicode\" in Notepad), of which only "
               "the first letter shows: save it as ANSI or UTF-8\n")
 VIEWPORT = (1000, 800)
 LIMIT = 16 * 1024 * 1024  # bytes of caption text the page takes
@@ -391,14 +391,14 @@ class PageCases:
         self.assertEqual(end_tick(self.engine), 0)
         self.assertFalse(lit(self.frame()).any(), "a crawl is drawn")
 
-    def expect_like_desktop(self, got, captions, tick, align=False):
+    def expect_like_desktop(self, got, captions, tick, align=False, letters="letters"):
         """`got` is the desktop's frame of `tick` at its size, the strokes as
         wide as the recorder's and the snapshot tool's at that size (the
         program's one rule for every frame but the desktop window's). `align`: the screenshot may lie a device
         pixel off the canvas (a stage at a fractional device position, at a
         device pixel ratio of 3), so the frame is taken as it lines up best."""
         height, width = got.shape[:2]
-        want = desktop_frame(captions, tick, width, height)
+        want = desktop_frame(captions, tick, width, height, letters)
         if align:
             got = max((shifted(got, dx, dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)),
                       key=lambda moved: psnr(moved, want))
@@ -670,6 +670,33 @@ class PageCases:
             self.wait_until(lambda: loads(self.engine) > before, "text %d loaded" % k)
         self.assertEqual(self.engine.run("return window.testMade"), {"instances": 0, "contexts": 0, "listeners": 0})
         self.expect_like_desktop(self.frame(), scratch_file("last.txt", data), SPECIAL_TICK)
+
+    def test_typed_letters_crawl_as_the_snapshot_tool_draws_them_and_the_rest_are_named(self):
+        cases = {  # query: (the snapshot tool's --letters, the letters the pane names first)
+            "": ("letters", "not in the crawl's letters: \u6f22 \u5b57"),
+            "&letters=bytes": ("bytes", None),
+        }
+        text = "\u6f22\u5b57 x\nCalle Ma\u00f1ana"
+        for query, (letters, named) in cases.items():
+            with self.subTest(query=query):
+                self.open("?from=%d&pause%s" % (SPECIAL_TICK, query))
+                self.wait_until(lambda: loads(self.engine) >= 1, "the sample")
+                before = loads(self.engine)
+                type_into_box(self.engine, text)
+                self.wait_until(lambda: loads(self.engine) > before, "the typed text loaded")
+                self.assertEqual(box_text(self.engine)[0], text)
+                typed = scratch_file("typed.txt", text.encode())
+                # A pause in the typing may have loaded a part of it first: the whole follows.
+                height, width = self.frame().shape[:2]
+                want = desktop_frame(typed, SPECIAL_TICK, width, height, letters)
+                self.wait_until(lambda: judge(self.engine.canvas(), want) == [], "the whole text crawled")
+                self.expect_like_desktop(self.frame(), typed, SPECIAL_TICK, letters=letters)
+                said = [n for n in notes(self.engine) if "not in the crawl's letters" in n]
+                if named is None:
+                    self.assertEqual(said, [])
+                else:
+                    self.assertEqual(len(said), 1, said)
+                    self.assertTrue(said[0].startswith(named), said)
 
     def test_typing_changes_the_crawl_where_it_is(self):
         self.open("?from=%d&pause" % SPECIAL_TICK)
@@ -1149,13 +1176,14 @@ def link_code(data):
 
 
 @made_once
-def desktop_frame(captions, tick, width, height):
+def desktop_frame(captions, tick, width, height, letters="letters"):
     """The desktop's drawing of `tick`, by the snapshot tool, its strokes
-    as wide as the tool draws them at that size (the recorder's)."""
+    as wide as the tool draws them at that size (the recorder's), the text
+    read as `letters` ("bytes": as the desktop program reads it)."""
     with tempfile.TemporaryDirectory() as out:
         subprocess.run([SNAPSHOT, "--captions", captions, "--size", "%dx%d" % (width, height),
-                        "--ticks", str(tick), "--out", out],
-                       check=True, stdout=subprocess.DEVNULL)
+                        "--ticks", str(tick), "--out", out, "--letters", letters],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return np.asarray(Image.open(os.path.join(out, "tick-%d.png" % tick)).convert("RGB"))
 
 

@@ -24,6 +24,11 @@ function startArguments(notes) {
     notes.push('Paused, as your system asks for reduced motion: press Play to start the crawl.');
   }
   if (overlay) args.push('--overlay');
+  if (params.has('letters')) {
+    const letters = params.get('letters');
+    if (letters === 'bytes') args.push('--letters=bytes');
+    else if (letters !== 'letters') notes.push(`?letters=${letters} is neither "letters" nor "bytes": the text's letters.`);
+  }
   return args;
 }
 
@@ -48,35 +53,45 @@ const started = !webgl ? Promise.reject(new Error('this browser has no WebGL, so
   });
 
 // Loads `bytes` (null: no file) into the program, at tick `tick` (negative:
-// where the crawl is), in a fresh pane that shows `notes` first.
-function load(bytes, tick, notes) {
+// where the crawl is), in a fresh pane that shows `notes` first; the
+// program's warnings call the text `name`.
+function load(bytes, tick, notes, name = kCaptionFile) {
   freshPane();
   for (const message of [...startNotes.splice(0), ...notes]) note(message);
   const FS = program.FS;
   if (bytes !== null) FS.writeFile(kCaptionFile, bytes);
   else if (FS.analyzePath(kCaptionFile).exists) FS.unlink(kCaptionFile);
+  const size = program.lengthBytesUTF8(name) + 1;
+  const named = program._malloc(size);
+  program.stringToUTF8(name, named, size);
+  program._tolvarenNameText(named);
+  program._free(named);
   const read = program._tolvarenLoad(tick) === 1;
   ++loads;
   text = read ? bytes : null;
   if (!read) note('The caption file could not be read: no crawl.');
+  const missing = read ? program.UTF8ToString(program._tolvarenUncovered()) : '';
+  if (missing !== '') note(`not in the crawl's letters: ${missing}`);
   refit();
   showMoment();
   // Save video's end and summary follow the text; a video in the making keeps its own.
   if (videoCode !== null) videoCode.then((video) => video.textChanged(videoPanel), () => {});
 }
 
-// Asks for a text: `get(notes)` gives its bytes (null: none to be had) or
-// throws an error whose message says why there is none. It crawls from
+// Asks for a text: `get(notes, source)` gives its bytes (null: none to be
+// had) or throws an error whose message says why there is none; it may set
+// source.name, the text's file name (captions.txt when it sets none). It crawls from
 // `tick`: by default where ?from starts the crawl (a new file, as on the
 // desktop, starts from the start); -1, where the crawl is now (an edit).
 // The latest request wins; nothing here ends in an unhandled rejection.
 async function request(get, {tick = null, fill = true} = {}) {
   const id = ++asked;
   const notes = [];
+  const source = {name: kCaptionFile};
   let bytes = null;
   let failure = null;
   try {
-    bytes = await get(notes);
+    bytes = await get(notes, source);
   } catch (e) {
     failure = e;
   }
@@ -90,7 +105,7 @@ async function request(get, {tick = null, fill = true} = {}) {
   // A text refused on the way crawls as an empty one, with no open-failure
   // message of the program's, and gives no link.
   if (failure !== null) notes.push(`${failure.message}: no crawl.`);
-  load(failure !== null ? new Uint8Array(0) : bytes, tick, notes);
+  load(failure !== null ? new Uint8Array(0) : bytes, tick, notes, source.name);
   if (failure !== null) text = null;
   if (fill) fillBox(text === null ? new Uint8Array(0) : text);
 }

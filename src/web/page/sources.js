@@ -27,9 +27,19 @@ async function readAll(stream, what) {
 const fromDisk = location.protocol === 'file:';
 const diskNote = 'A file beside the page cannot be read from the disk: open it, drop it here or paste its text.';
 
+// The last part of a URL's path, as the warnings name the file.
+function fileNameOf(url) {
+  const last = url.pathname.split('/').pop();
+  try {
+    return decodeURIComponent(last) || kCaptionFile;
+  } catch (e) {
+    return last;
+  }
+}
+
 // The caption file from a URL, or null when it cannot be had (missing,
 // refused, a network error, a folder), as a file that cannot be opened.
-async function fetchCaptions(address, notes) {
+async function fetchCaptions(address, notes, source = {}) {
   let url;
   try {
     url = new URL(address, location.href);
@@ -56,6 +66,7 @@ async function fetchCaptions(address, notes) {
     notes.push(`${response.url} is a folder, not a file.`);
     return null;
   }
+  source.name = fileNameOf(url);
   const length = Number(response.headers.get('Content-Length'));
   if (length > kMaxFileBytes) throw new RangeError(`${url.href} is larger than 16 MiB, more than the page takes`);
   return readAll(response.body, url.href);
@@ -80,10 +91,10 @@ async function fragmentCaptions(fragment) {
 // The text the address names: the fragment's, the ?captions= file's, or
 // captions.txt beside the page (on the disk, where it cannot be read, the
 // sample built into the page).
-function addressCaptions(notes) {
+function addressCaptions(notes, source) {
   if (location.hash.startsWith(kFragment)) return fragmentCaptions(location.hash);
   const address = params.get('captions');
-  if (address !== null) return fetchCaptions(address, notes);
+  if (address !== null) return fetchCaptions(address, notes, source);
   return fetchCaptions(kCaptionFile, []).then((bytes) => {
     if (bytes !== null || !fromDisk) return bytes;
     notes.push(diskNote.replace(/:.*/, ': showing the sample text.'));
@@ -97,7 +108,8 @@ function openFile(file) {
     note(`${file.name} is larger than 16 MiB, more than the page takes: not opened.`);
     return;
   }
-  request(async () => {
+  request(async (notes, source) => {
+    source.name = file.name;
     const bytes = new Uint8Array(await file.arrayBuffer().catch((e) => {
       throw new Error(`${file.name} could not be read: ${e.message}`);
     }));
