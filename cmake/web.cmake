@@ -159,9 +159,13 @@ function(tolvaren_web_program target)
   file(READ ${musl_copyright} TOLVAREN_MUSL_NOTICE)
   tolvaren_web_video_bundle(video_bundle)
   configure_file(${PROJECT_SOURCE_DIR}/docs/web/THIRD-PARTY-NOTICES.txt ${notices} @ONLY)
-  # The sample captions are in the page as well, as its text box's first
-  # text: opened from the disk, the page may not read the file beside it.
-  file(READ ${PROJECT_SOURCE_DIR}/captions.txt TOLVAREN_SAMPLE_TEXT)
+  # The page's sample, written for a page (the desktop's speaks of its
+  # folder and its window), is its captions.txt and in the page as well,
+  # as its text box's first text: opened from the disk, the page may not
+  # read the file beside it.
+  set(page_sample ${PROJECT_SOURCE_DIR}/src/web/sample.txt)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_sample})
+  file(READ ${page_sample} TOLVAREN_SAMPLE_TEXT)
   string(REPLACE "&" "&amp;" TOLVAREN_SAMPLE_TEXT "${TOLVAREN_SAMPLE_TEXT}")
   string(REPLACE "<" "&lt;" TOLVAREN_SAMPLE_TEXT "${TOLVAREN_SAMPLE_TEXT}")
   # The page's own scripts (src/web/page/), one a concern: classic scripts
@@ -169,7 +173,8 @@ function(tolvaren_web_program target)
   # the ones after it; main.js, the last, starts the page. The site has
   # them as one script, page.js, in the same order: one request, which a
   # page opened from the disk may make too.
-  set(page_scripts clock-text.js pace.js limits.js state.js base64.js pane.js program.js text-box.js sources.js links.js
+  set(page_scripts clock-text.js pace.js limits.js state.js base64.js pane.js program.js rows.js text-box.js sources.js
+                   links.js
                    video.js controls.js main.js)
   set(page_js "// The page's scripts, src/web/page/*.js, one after the other in their order.\n")
   foreach(script IN LISTS page_scripts)
@@ -183,7 +188,7 @@ function(tolvaren_web_program target)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/index.html ${TOLVAREN_WEB_SITE}/index.html @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/page.css ${TOLVAREN_WEB_SITE}/page.css COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/src/web/favicon.svg ${TOLVAREN_WEB_SITE}/favicon.svg COPYONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/captions.txt ${TOLVAREN_WEB_SITE}/captions.txt COPYONLY)
+  configure_file(${page_sample} ${TOLVAREN_WEB_SITE}/captions.txt COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${TOLVAREN_WEB_SITE}/LICENSE.txt COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/docs/web/README.txt ${TOLVAREN_WEB_SITE}/README.txt @ONLY)
 
@@ -200,7 +205,8 @@ function(tolvaren_web_program target)
     list(APPEND files save-video.js)
   endif()
   add_custom_command(OUTPUT ${zip}
-    COMMAND ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh ${zip} ${TOLVAREN_SOURCE_DATE_EPOCH} ${TOLVAREN_WEB_SITE} ${files}
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh --in tolvaren-scroller-${PROJECT_VERSION}-web ${zip}
+      ${TOLVAREN_SOURCE_DATE_EPOCH} ${TOLVAREN_WEB_SITE} ${files}
     DEPENDS ${TOLVAREN_WEB_SITE}/${target}.js ${TOLVAREN_WEB_SITE}/${target}-wasm.js ${TOLVAREN_WEB_SITE}/index.html ${TOLVAREN_WEB_SITE}/page.js ${TOLVAREN_WEB_SITE}/page.css ${TOLVAREN_WEB_SITE}/favicon.svg
             ${TOLVAREN_WEB_SITE}/captions.txt ${TOLVAREN_WEB_SITE}/LICENSE.txt ${TOLVAREN_WEB_SITE}/README.txt ${notices} ${video_bundle}
             ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh

@@ -124,9 +124,17 @@ check "the Windows notices name every component the .exe holds" \
   names_all "$windows/THIRD-PARTY-NOTICES.txt" "${windows_components[@]}"
 
 # The web zip. Its .js is Emscripten's runtime itself.
-web=$scratch/web
 web_zip=$PWD/build-web/tolvaren-scroller-$version-web.zip
-check "the web zip holds LICENSE.txt and THIRD-PARTY-NOTICES.txt" unpack "$web_zip" "$web"
+web_folder=tolvaren-scroller-$version-web
+one_folder() {
+  local entries
+  entries=$(cd "$scratch" && mkdir -p web-all && cd web-all && cmake -E tar xf "$web_zip" && ls -A) &&
+    [ "$entries" = "$web_folder" ] || { echo "the web zip unpacks into: $entries"; return 1; }
+}
+check "the web zip unpacks into one folder of its own, $web_folder" one_folder
+web=$scratch/web-all/$web_folder
+web_notices() { [ -s "$web/LICENSE.txt" ] && [ -s "$web/THIRD-PARTY-NOTICES.txt" ]; }
+check "the web zip holds LICENSE.txt and THIRD-PARTY-NOTICES.txt" web_notices
 check "... the licence the project's" same_licence "$web/LICENSE.txt"
 links() { grep -q 'href="LICENSE.txt"' "$web/index.html" && grep -q 'href="THIRD-PARTY-NOTICES.txt"' "$web/index.html"; }
 check "the page links to both" links

@@ -170,12 +170,12 @@ TEST(LetterFile, IsReadLikeTheCaptionFileAndLeftAloneWhenItCannotBe) {
     const std::filesystem::path file = folder / "captions.txt";
     std::ofstream(file, std::ios::binary) << times("\xc3\xa9", 5000) << "\nz";
     auto table = std::make_unique<LetterTable>();
-    ASSERT_TRUE(readLetterFile(file.c_str(), *table));
+    ASSERT_TRUE(readLetterFile(file.string().c_str(), *table));
     EXPECT_EQ(table->lineCount, 5000 / 79 + 2);
     EXPECT_EQ(rowsOf(*table).back(), Row{'z'});
     table->lineCount = 7;
-    EXPECT_FALSE(readLetterFile((folder / "none.txt").c_str(), *table));
-    EXPECT_FALSE(readLetterFile(folder.c_str(), *table));
+    EXPECT_FALSE(readLetterFile((folder / "none.txt").string().c_str(), *table));
+    EXPECT_FALSE(readLetterFile(folder.string().c_str(), *table));
     EXPECT_EQ(table->lineCount, 7) << "a file that cannot be read leaves the table as it was";
     std::filesystem::remove_all(folder);
 }
@@ -201,3 +201,34 @@ TEST(LettersNamed, EachOnceInTheOrderTheyFirstAppear) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ the rows the page's box shows
+
+// The letters of each row the loader makes of each line of the table
+// (tests/support/row_cases.txt), which the page's box is held to as well.
+TEST(LetterRowsOfALine, AreTheTablesTheBoxIsHeldTo) {
+    std::ifstream in(TOLVAREN_ROW_CASES, std::ios::binary);
+    ASSERT_TRUE(in) << TOLVAREN_ROW_CASES;
+    int cases = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        std::string expected = line.substr(0, tab);
+        std::string text;
+        for (std::size_t at = tab + 1; at < line.size();) {
+            if (line.compare(at, 3, "\\u{") == 0) {
+                const std::size_t close = line.find('}', at);
+                text += utf8Of(static_cast<std::int32_t>(std::stol(line.substr(at + 3, close - at - 3), nullptr, 16)));
+                at = close + 1;
+            } else {
+                text += line[at++];
+            }
+        }
+        std::string got;
+        for (const Row& row : rowsOf(*load(text, 4096))) got += (got.empty() ? "" : ",") + std::to_string(row.size());
+        EXPECT_EQ(got, expected) << line.substr(0, 60);
+        ++cases;
+    }
+    EXPECT_GT(cases, 0);
+}

@@ -416,6 +416,16 @@ class PageCases:
             extra = colours(got) - colours(want)
         self.assertFalse(extra, "colours the desktop does not draw at %s: %s" % (where, sorted(extra)[:8]))
 
+    def expect_text_crawls(self, name, data, letters="letters"):
+        """The canvas comes to show `data` at SPECIAL_TICK as the desktop
+        draws it (a text loaded in parts as it was typed may show a part
+        first), by the checks of expect_like_desktop."""
+        captions = scratch_file(name, data)
+        height, width = self.frame().shape[:2]
+        want = desktop_frame(captions, SPECIAL_TICK, width, height, letters)
+        self.wait_until(lambda: judge(self.engine.canvas(), want) == [], "the frame of %s" % name)
+        self.expect_like_desktop(self.frame(), captions, SPECIAL_TICK, letters=letters)
+
     def other_engine(self, **options):
         """A browser of this case's engine of its own, started with
         `options`, ended with the case; skipped where the engine cannot."""
@@ -685,18 +695,40 @@ class PageCases:
                 type_into_box(self.engine, text)
                 self.wait_until(lambda: loads(self.engine) > before, "the typed text loaded")
                 self.assertEqual(box_text(self.engine)[0], text)
-                typed = scratch_file("typed.txt", text.encode())
-                # A pause in the typing may have loaded a part of it first: the whole follows.
-                height, width = self.frame().shape[:2]
-                want = desktop_frame(typed, SPECIAL_TICK, width, height, letters)
-                self.wait_until(lambda: judge(self.engine.canvas(), want) == [], "the whole text crawled")
-                self.expect_like_desktop(self.frame(), typed, SPECIAL_TICK, letters=letters)
+                self.expect_text_crawls("typed.txt", text.encode(), letters)
                 said = [n for n in notes(self.engine) if "not in the crawl's letters" in n]
                 if named is None:
                     self.assertEqual(said, [])
                 else:
                     self.assertEqual(len(said), 1, said)
                     self.assertTrue(said[0].startswith(named), said)
+
+    def test_a_long_line_is_shown_cut_and_wrapped_at_spaces_for_the_crawl_and_the_link(self):
+        self.open("?from=%d&pause" % SPECIAL_TICK)
+        self.wait_until(lambda: loads(self.engine) >= 1, "the sample")
+        self.assertTrue(self.engine.run("return document.getElementById('text-cut').hidden"), "a cut in the sample")
+        line = "Se\u00f1or M\u00fcller's caf\u00e9 " + "opens early on market days " * 3 + "and late"
+        wrapped = ("Se\u00f1or M\u00fcller's caf\u00e9 opens early on market days opens early on market days\n"
+                   "opens early on market days and late")
+        before = loads(self.engine)
+        self.engine.run("const box = document.getElementById('text'); box.value = arguments[0];"
+                        "box.dispatchEvent(new Event('input'))", "first\n" + line)
+        cut = "return document.getElementById('text-cut').hidden ? null : document.getElementById('text-cut').innerText"
+        self.wait_until(lambda: self.engine.run(cut) is not None, "the cut shown")
+        self.assertIn("line 2 at \u201c early on ma\u2026\u201d", self.engine.run(cut))
+        self.wait_until(lambda: loads(self.engine) > before, "the long line loaded")
+        before = loads(self.engine)
+        self.engine.click("#wrap")
+        self.engine.run("window.scrollTo(0, 0)")  # Firefox brings the button into view: the canvas back
+        self.wait_until(lambda: loads(self.engine) > before, "the wrapped text loaded")
+        self.assertEqual(box_text(self.engine)[0], "first\n" + wrapped)
+        self.assertIsNone(self.engine.run(cut))
+        self.expect_text_crawls("wrapped.txt", ("first\n" + wrapped).encode())
+        self.engine.click(COPY_LINK_BUTTON)
+        self.wait_for_note(r"^(Link copied|The browser did not let)")
+        code = self.engine.url().split("#c=", 1)[1]
+        packed = base64.urlsafe_b64decode(code + "=" * (-len(code) % 4))
+        self.assertEqual(zlib.decompress(packed, -15).decode(), "first\n" + wrapped)
 
     def test_typing_changes_the_crawl_where_it_is(self):
         self.open("?from=%d&pause" % SPECIAL_TICK)
