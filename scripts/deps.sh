@@ -31,8 +31,9 @@ set -euo pipefail
 . "$(dirname "$0")/lib/stage.sh"
 
 # The crawl's own letters beyond ASCII (every renderer but the desktop
-# program) are a table the build writes from the Hershey fonts with Python:
-# every purpose that builds them needs both; the program alone does not.
+# program) are a table the build writes from the Hershey fonts with Python,
+# and the text's composed form tables it writes from Unicode's data: every
+# purpose that builds them needs all three; the program alone does not.
 letters="hershey-fonts-data python3 unicode-data"
 declare -A lists=(
   [build]="g++ make cmake libgl-dev libglu1-mesa-dev freeglut3-dev"

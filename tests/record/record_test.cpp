@@ -36,6 +36,8 @@ extern "C" {
 #include <unistd.h>
 
 #include "captions/captions.h"
+#include "captions/letters.h"
+#include "crawl/letter_view.h"
 #include "crawl/scene.h"
 #include "crawl/stroke_width.h"
 #include "crawl/visible_rows.h"
@@ -221,11 +223,12 @@ TEST_P(RecordUntilGone, EndsWithinASecondOfTheLastLitFrame) {
     const GoneCase& c = GetParam();
     ScratchDir scratch;
     scratch.write("captions.txt", c.text);
-    CaptionTable table;
-    ASSERT_TRUE(readCaptionFile((scratch.path() / "captions.txt").c_str(), table));
+    // Read as the recorder reads it: its letters.
+    static LetterTable table;
+    ASSERT_TRUE(readLetterFile((scratch.path() / "captions.txt").c_str(), table));
     int width = 0;
     ASSERT_EQ(std::sscanf(c.size, "%dx", &width), 1);
-    const long end = static_cast<long>(crawlEndTick(table, c.height, frameStrokeWidth(width, c.height)));
+    const long end = static_cast<long>(crawlEndTick(strokeRowsOf(table), c.height, frameStrokeWidth(width, c.height)));
     // The last 1500 ticks at the default pace: 125 frames, about two seconds.
     const long from = end - 1500;
     const Outcome r = record(scratch.path(), {"--size", c.size, "--from", std::to_string(from), "--until-gone"});
