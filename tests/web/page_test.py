@@ -695,7 +695,7 @@ class PageCases:
                 type_into_box(self.engine, text)
                 self.wait_until(lambda: loads(self.engine) > before, "the typed text loaded")
                 self.assertEqual(box_text(self.engine)[0], text)
-                self.expect_text_crawls("typed.txt", text.encode(), letters)
+                self.expect_text_crawls("typed-letters.txt", text.encode(), letters)
                 said = [n for n in notes(self.engine) if "not in the crawl's letters" in n]
                 if named is None:
                     self.assertEqual(said, [])

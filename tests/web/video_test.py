@@ -49,6 +49,7 @@ SITE = os.environ["TOLVAREN_WEB_SITE"]
 SNAPSHOT = os.environ["TOLVAREN_SNAPSHOT"]
 RECORD = os.environ["TOLVAREN_RECORD"]
 SAMPLE = os.path.join(ROOT, "captions.txt")
+PAGE_SAMPLE = os.path.join(SITE, "captions.txt")  # the page's own sample, which the site serves beside it
 PAGE_FILES = ("video_page.html", "video_page.js")
 HELD_AT = 9000          # the tick the page's program is held at: rows of either file in view
 END_TICK = 9600         # what the program reports as the end of the crawl
@@ -340,7 +341,7 @@ class Video(unittest.TestCase):
             with self.subTest(format):
                 page = self.page_video({**settings, "format": format}, "colours." + format)
                 recorder = os.path.join(self.scratch, "recorder-colours." + format)
-                subprocess.run(recorder_command(SAMPLE, settings, recorder) + ["-y"], check=True, capture_output=True)
+                subprocess.run(recorder_command(PAGE_SAMPLE, settings, recorder) + ["-y"], check=True, capture_output=True)
                 for path in (page, recorder):
                     self.expect_video_colours(path)
                 got, want = luma_planes(page, 640, 360), luma_planes(recorder, 640, 360)
@@ -454,7 +455,7 @@ class Video(unittest.TestCase):
                                "page.webm")
         self.assertEqual(probe_stream(path)["codec_name"], "vp9")
         ticks = list(range(9000, 9301, 30))
-        self.expect_desktop_ticks(decode(path), desktop_frames(SAMPLE, 800, 400, ticks), "the page's own video")
+        self.expect_desktop_ticks(decode(path), desktop_frames(PAGE_SAMPLE, 800, 400, ticks), "the page's own video")
         # A bad setting: rejected with the panel's words.
         error = self.browser.execute_async_script(
             "window.tolvaren.saveVideo({size: '801x400'}).then(() => arguments[0](null), (e) => arguments[0](e.message))")
