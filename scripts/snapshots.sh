@@ -7,6 +7,8 @@
 #   docs/images/crawl-strip.png  ticks 4000, 10000, 18000 and 36000, one below the other
 #   docs/images/record-still.png tick 12000 at 640x360: frame 750 of the README's video clip
 #   docs/images/letters.png      the crawl's own letters beyond ASCII, in rows
+#   docs/images/alphabets.png    a Spanish, a Greek and a Russian line (alphabets.txt)
+#                                at tick 6000, as the recorder draws them
 #   scripts/snapshots.sh --smoke   the same pictures, briefly, into a scratch
 #                                  folder: checks that they can be made
 set -euo pipefail
@@ -33,9 +35,12 @@ cp "$frames/tick-12000.png" "$images/record-still.png"
 scripts/with-xvfb.sh "$snapshot" --captions captions.txt --size 800x400 \
   --ticks "$gif_ticks" --delay 4 --gif "$images/crawl.gif"
 build-dev/tools/letters/letter-sheet "$images/letters.png"
-chmod 644 "$images"/crawl* "$images"/record-still.png "$images"/letters.png
+scripts/with-xvfb.sh "$snapshot" --captions docs/images/alphabets.txt --size 800x400 \
+  --ticks 6000 --out "$frames" >/dev/null
+cp "$frames/tick-6000.png" "$images/alphabets.png"
+chmod 644 "$images"/crawl* "$images"/record-still.png "$images"/letters.png "$images"/alphabets.png
 if [ "$images" != docs/images ]; then
-  for f in crawl.gif crawl.png crawl-strip.png record-still.png letters.png; do
+  for f in crawl.gif crawl.png crawl-strip.png record-still.png letters.png alphabets.png; do
     [ -s "$images/$f" ] || { echo "snapshots: $f was not made" >&2; exit 1; }
   done
   echo "snapshots: the README's pictures can be made"

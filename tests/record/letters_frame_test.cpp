@@ -88,9 +88,6 @@ protected:
     static void SetUpTestSuite() { openCrawlWindow("letters_frame_test", 64, 64); }
 };
 
-// Whether the crawl's font has its letters beyond ASCII yet.
-bool realGlyphs() { return letterCovered(0xE9); }
-
 // ------------------------------------------------------------ the bytes' pictures
 
 struct SameCase {
@@ -169,7 +166,6 @@ TEST_F(LetterFrames, ALetterWithoutAGlyphStillCountsInTheRowsCentring) {
 class AccentedFrames : public LetterFrames, public testing::WithParamInterface<TwinCase> {};
 
 TEST_P(AccentedFrames, HoldTheirTwinAndMore) {
-    if (!realGlyphs()) GTEST_SKIP() << "the crawl's font has no letters beyond ASCII yet";
     const TwinCase& c = GetParam();
     const RgbFrame twin = letterFrame(c.twin);
     const RgbFrame accented = letterFrame(c.text);
@@ -198,7 +194,6 @@ void PrintTo(const SentenceCase& c, std::ostream* os) { *os << c.name; }
 class EveryLetterLights : public LetterFrames, public testing::WithParamInterface<SentenceCase> {};
 
 TEST_P(EveryLetterLights, InItsPlace) {
-    if (!realGlyphs()) GTEST_SKIP() << "the crawl's font has no letters beyond ASCII yet";
     const auto table = lettersOf(GetParam().text);
     const std::vector<std::int32_t> letters(table->lines[0], table->lines[0] + rowLength(table->lines[0]));
     EXPECT_TRUE(lettersNotIn(*table, letterCovered).empty()) << letterList(lettersNotIn(*table, letterCovered));
@@ -235,7 +230,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, EveryLetterLights, testing::Values(
 // Curly quotes and dashes are their own glyphs, not their ASCII twins' and
 // not a gap: the frames differ, and the typographic one lights as much.
 TEST_F(LetterFrames, TypographicPunctuationIsDrawnLikeItsTwinButItsOwn) {
-    if (!realGlyphs()) GTEST_SKIP() << "the crawl's font has no letters beyond ASCII yet";
     const RgbFrame curly = letterFrame("don\xe2\x80\x99t \xe2\x80\x9cstop\xe2\x80\x9d \xe2\x80\x94 go\xe2\x80\xa6");
     const RgbFrame plain = letterFrame("don't \"stop\" - go...");
     EXPECT_FALSE(curly.rgb == plain.rgb);
@@ -307,10 +301,7 @@ TEST_F(LetterFrames, SnapshotToolDrawsAndNamesLettersAsTheRecorderDoes) {
         const support::Outcome r = support::runToEnd(launch, 60s);
         ASSERT_EQ(r.status, 0) << r.err;
         const bool letters = std::string(how) == "letters";
-        // The text's uncovered letters come first: ñ and the like follow while the font lacks them.
-        const std::string named = "snapshot: " + kNamed.substr(0, kNamed.size() - 1);
-        EXPECT_EQ(r.err.rfind(named, 0) == 0, letters) << r.err;
-        EXPECT_EQ(r.err.find("not in the crawl's letters", named.size()), std::string::npos) << "named once: " << r.err;
+        EXPECT_EQ(r.err, letters ? "snapshot: " + kNamed : "");
         const RgbFrame recorded = recordedFrame(scratch, {"--letters", how});
         EXPECT_TRUE(readPng(scratch.path() / how / ("tick-" + std::to_string(kTick) + ".png")).rgb == recorded.rgb) << how;
     }

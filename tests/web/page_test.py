@@ -682,7 +682,7 @@ class PageCases:
         self.expect_like_desktop(self.frame(), scratch_file("last.txt", data), SPECIAL_TICK)
 
     def test_typed_letters_crawl_as_the_snapshot_tool_draws_them_and_the_rest_are_named(self):
-        cases = {  # query: (the snapshot tool's --letters, the letters the pane names first)
+        cases = {  # query: (the snapshot tool's --letters, the pane's line on the letters it lacks)
             "": ("letters", "not in the crawl's letters: \u6f22 \u5b57"),
             "&letters=bytes": ("bytes", None),
         }
@@ -697,11 +697,7 @@ class PageCases:
                 self.assertEqual(box_text(self.engine)[0], text)
                 self.expect_text_crawls("typed-letters.txt", text.encode(), letters)
                 said = [n for n in notes(self.engine) if "not in the crawl's letters" in n]
-                if named is None:
-                    self.assertEqual(said, [])
-                else:
-                    self.assertEqual(len(said), 1, said)
-                    self.assertTrue(said[0].startswith(named), said)
+                self.assertEqual(said, [named] if named else [])
 
     def test_a_long_line_is_shown_cut_and_wrapped_at_spaces_for_the_crawl_and_the_link(self):
         self.open("?from=%d&pause" % SPECIAL_TICK)
