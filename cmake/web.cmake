@@ -174,7 +174,7 @@ function(tolvaren_web_program target)
   # them as one script, page.js, in the same order: one request, which a
   # page opened from the disk may make too.
   set(page_scripts clock-text.js pace.js limits.js state.js base64.js pane.js program.js rows.js text-box.js sources.js
-                   links.js video.js controls.js main.js)
+                   links.js video.js controls.js music.js main.js)
   set(page_js "// The page's scripts, src/web/page/*.js, one after the other in their order.\n")
   foreach(script IN LISTS page_scripts)
     set(source ${PROJECT_SOURCE_DIR}/src/web/page/${script})

@@ -59,7 +59,8 @@ const ask = (name) => () => {
 Object.defineProperty(window, 'tolvaren', {
   value: Object.freeze({ticks: ask('_tolvarenTicks'), frames: ask('_tolvarenFrames'),
                         pictures: ask('_tolvarenPictures'), tick: ask('_tolvarenTick'),
-                        endTick: () => endTick, loads: () => loads, rate: pageTicksPerSecond, fit, saveVideo}),
+                        endTick: () => endTick, loads: () => loads, rate: pageTicksPerSecond, fit, saveVideo,
+                        setMusic: (file) => setMusic(file), musicTime}),
   writable: false,
   configurable: false,
 });
