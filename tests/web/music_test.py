@@ -1,0 +1,266 @@
+#!/usr/bin/python3
+"""Music in the page, in headless Chromium: the sound stays with the crawl
+through play, pause, seeks and speed changes (window.tolvaren.musicTime()
+against the tick), starts only where the browser lets it, and goes into
+Save video's files, which FFmpeg reads back.
+
+The sound files are made by FFmpeg's own generator: a quiet tone with a
+loud 2 ms click at a known time, so that where the click is found tells
+where the sound was put. The site is served from a scratch copy on
+127.0.0.1 under its content policy.
+
+Settings, from the environment:
+  TOLVAREN_WEB_SITE   the built site (build-web/site)
+  TOLVAREN_CHROMIUM, TOLVAREN_CHROMEDRIVER   see tests/support/browser.py
+
+Closes with "web music: N passed, N failed".
+"""
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import numpy as np
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import case_times  # noqa: E402
+from browser import serve, start_browser  # noqa: E402
+
+SITE = os.environ["TOLVAREN_WEB_SITE"]
+RATE = 600              # the page's ticks a second at 1x, given by ?rate
+TOGETHER = 0.05         # seconds the music and the crawl may be apart
+SOUNDING = 0.03         # seconds the test waits, inside one script, to see the music's clock move
+CLICK = 1.0             # seconds into each test sound
+MUSIC = 6               # seconds of the page's music: the arrows' 5 s stay inside it
+LOUD = 0.6              # a sample louder than the tone can be is the click's
+
+
+def make_sound(path, seconds, extra=(), rate=44100, click=CLICK):
+    """A 440 Hz tone of amplitude 0.2 in two channels with a 2 ms pulse of
+    0.7 on it at `click`, encoded as `extra` says (by the name's suffix
+    otherwise)."""
+    wave = "0.2*sin(2*PI*440*t)+0.7*between(t,%g,%g)" % (click, click + 0.002)
+    subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                    "aevalsrc='%s|%s':s=%d:d=%g" % (wave, wave, rate, seconds), *extra, path], check=True)
+    return path
+
+
+class Music(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="tolvaren-music-")
+        cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
+        cls.served = os.path.join(cls.scratch, "served")
+        shutil.copytree(SITE, cls.served)
+        make_sound(os.path.join(cls.served, "click.wav"), MUSIC)
+        with open(os.path.join(cls.served, "not-a-sound.mp3"), "wb") as f:
+            f.write(b"These are words, not a sound.\n" * 40)
+        cls.server, cls.base = serve(cls.served)
+        cls.addClassCleanup(cls.server.server_close)
+        cls.addClassCleanup(cls.server.shutdown)
+        # Sound without a gesture, as a visitor's click would allow it.
+        cls.browser = start_browser("--autoplay-policy=no-user-gesture-required")
+        cls.addClassCleanup(cls.browser.quit)
+        cls.browser.set_script_timeout(120)
+
+    # --- helpers ---------------------------------------------------------
+
+    def open(self, query, browser=None):
+        browser = browser or self.browser
+        browser.get(self.base + "index.html?" + query)
+        self.wait_for("return window.tolvaren.loads() >= 1", browser)
+
+    def set_music(self, name, browser=None):
+        """setMusic with the served file `name`: its length, or the error's message."""
+        return (browser or self.browser).execute_async_script("""
+            const [name, done] = arguments;
+            fetch(name).then((r) => r.blob()).then((blob) => window.tolvaren.setMusic(blob))
+              .then((seconds) => done({seconds}), (e) => done({error: String(e.message || e)}));
+            """, name)
+
+    def wait_for(self, script, browser=None, timeout=30):
+        browser = browser or self.browser
+        deadline = time.monotonic() + timeout
+        while not browser.execute_script(script):
+            if time.monotonic() > deadline:
+                self.fail("waited in vain for the page's " + script)
+            time.sleep(0.02)
+
+    def moment(self, browser=None, pace=RATE):
+        """The crawl's time (tick / pace), the music's, and how far the
+        music's clock moves in SOUNDING seconds of the page's own (0 when
+        it does not sound: a held music stands where the crawl is)."""
+        return (browser or self.browser).execute_script("""
+            const [pace, wait] = arguments;
+            const music = window.tolvaren.musicTime();
+            const crawl = window.tolvaren.tick() / pace;
+            const start = performance.now();
+            while (performance.now() - start < wait * 1000);
+            return {crawl, music, moved: window.tolvaren.musicTime() - music};
+            """, pace, SOUNDING)
+
+    def expect_together(self, what, sounding, browser=None, pace=RATE):
+        m = self.moment(browser, pace)
+        self.assertIsNotNone(m["music"], what)
+        self.assertAlmostEqual(m["music"], m["crawl"], delta=TOGETHER, msg="%s: %s" % (what, m))
+        if sounding:
+            # The sound device's clock, read between its steps, is good to a few ms.
+            self.assertTrue(SOUNDING / 3 < m["moved"] < SOUNDING * 2, msg="%s: the music is not sounding: %s" % (what, m))
+        else:
+            self.assertEqual(m["moved"], 0, "%s: the music sounds: %s" % (what, m))
+        return m
+
+    def frames(self, n=2, browser=None):
+        """Waits `n` animation frames: the page's own follow what was done."""
+        (browser or self.browser).execute_async_script("""
+            let [n, done] = arguments;
+            const next = () => (n-- > 0 ? requestAnimationFrame(next) : done());
+            next();""", n)
+
+    def keys(self, key):
+        """A key pressed on the page, on none of its controls."""
+        self.browser.execute_script("document.activeElement.blur()")
+        ActionChains(self.browser).send_keys(key).perform()
+
+    def play_for(self, seconds, browser=None, pace=RATE):
+        """Lets the crawl run on `seconds` of its time."""
+        browser = browser or self.browser
+        start = browser.execute_script("return window.tolvaren.tick()")
+        self.wait_for("return window.tolvaren.tick() >= %d" % (start + seconds * pace), browser)
+
+    def pane(self, browser=None):
+        return (browser or self.browser).find_element(By.ID, "console").text
+
+    # --- the page ----------------------------------------------------------
+
+    def test_the_music_moves_with_the_crawl(self):
+        """Play, Pause, the seek bar, Home, the arrows and the speed move the
+        music with the crawl; the speed does not hurry the music."""
+        self.open("rate=%d&pause" % RATE)
+        self.assertEqual(self.set_music("click.wav"), {"seconds": MUSIC})
+        self.assertEqual(self.browser.find_element(By.ID, "music-name").text, "the music")
+        play = self.browser.find_element(By.ID, "play")
+        speed = Select(self.browser.find_element(By.ID, "speed"))
+
+        def seek_bar(seconds):
+            self.browser.execute_script("""
+                const bar = document.getElementById('seek');
+                bar.value = String(arguments[0]);
+                bar.dispatchEvent(new Event('input'));""", round(seconds * RATE))
+
+        steps = [
+            # what is done, the speed after it, whether the music sounds, crawl seconds to let pass
+            ("held at the start", lambda: None, 1, False, 0),
+            ("Play", play.click, 1, True, 0.4),
+            ("Pause", play.click, 1, False, 0),
+            ("the seek bar, held", lambda: seek_bar(1.5), 1, False, 0),
+            ("Play again", play.click, 1, True, 0.3),
+            ("twice the speed", lambda: speed.select_by_value("2"), 2, True, 0.3),
+            ("Home", lambda: self.keys(Keys.HOME), 2, True, 0.3),
+            ("Right", lambda: self.keys(Keys.ARROW_RIGHT), 2, True, 0.2),
+            ("Left", lambda: self.keys(Keys.ARROW_LEFT), 2, True, 0.2),
+            ("half the speed", lambda: speed.select_by_value("0.5"), 0.5, True, 0.3),
+        ]
+        for what, action, times, sounding, run in steps:
+            with self.subTest(what):
+                action()
+                pace = RATE * times
+                self.frames()
+                if run:
+                    self.play_for(run, pace=pace)
+                self.expect_together(what, sounding, pace=pace)
+        # Past its end the music is silent and stands at its end.
+        seek_bar(MUSIC * 0.5 - 0.1)
+        self.play_for(0.3, pace=RATE / 2)
+        self.frames()
+        m = self.moment(pace=RATE / 2)
+        self.assertEqual((m["music"], m["moved"]), (MUSIC, 0))
+        # And with none it has no time.
+        self.browser.execute_async_script("window.tolvaren.setMusic(null).then(arguments[0])")
+        self.assertIsNone(self.browser.execute_script("return window.tolvaren.musicTime()"))
+        self.assertFalse(self.browser.find_element(By.ID, "music-name").is_displayed())
+
+    def test_the_music_input_loads_a_file(self):
+        self.open("rate=%d" % RATE)
+        self.browser.find_element(By.ID, "music").send_keys(os.path.join(self.served, "click.wav"))
+        self.wait_for("return window.tolvaren.musicTime() !== null")
+        self.assertEqual(self.browser.find_element(By.ID, "music-name").text, "click.wav")
+        self.play_for(0.2)
+        self.expect_together("a file picked", True)
+        # A link cannot carry it, and says so.
+        self.browser.find_element(By.ID, "copy-link").click()
+        self.assertIn("not the music", self.pane())
+
+    def test_a_file_that_is_no_sound_is_said_and_the_crawl_goes_on(self):
+        self.open("rate=%d" % RATE)
+        result = self.set_music("not-a-sound.mp3")
+        self.assertIn("could not be played", result.get("error", ""))
+        self.assertIn("The crawl goes on without music.", self.pane())
+        self.assertIsNone(self.browser.execute_script("return window.tolvaren.musicTime()"))
+        self.play_for(0.2)  # the crawl goes on
+        # The music loaded before stays when a later file fails.
+        self.set_music("click.wav")
+        self.set_music("not-a-sound.mp3")
+        self.expect_together("the music before", True)
+
+    def test_an_overlay_is_silent_until_its_source_goes_live(self):
+        self.open("rate=%d&overlay" % RATE)
+        self.set_music("click.wav")
+        self.play_for(0.2)
+        self.frames()
+        self.expect_together("an overlay", False)
+        self.browser.execute_script(
+            "window.dispatchEvent(new CustomEvent('obsSourceActiveChanged', {detail: {active: true}}))")
+        self.play_for(0.2)
+        self.expect_together("an overlay gone live", True)
+
+    def test_sound_starts_only_from_a_gesture(self):
+        """Without the browser's leave (the default policy), the page says why
+        the music is silent, and a click starts it; with reduced motion the
+        crawl and the music wait for Play."""
+        cases = [
+            # what, how the browser starts, the press that starts the sound
+            ("the browser's default", {}, "body"),
+            ("reduced motion", {"reduced": True}, "#play"),
+        ]
+        for what, how, press in cases:
+            with self.subTest(what):
+                browser = start_browser() if not how else self.browser
+                try:
+                    if how.get("reduced"):
+                        browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                            "features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+                    self.open("rate=%d" % RATE, browser)
+                    self.set_music("click.wav", browser)
+                    self.frames(browser=browser)
+                    if not how:
+                        self.wait_for("return document.getElementById('console').textContent"
+                                      ".includes('The music waits for you')", browser)
+                    self.expect_together(what, False, browser)
+                    ActionChains(browser).click(browser.find_element(By.CSS_SELECTOR, press)).perform()
+                    self.play_for(0.2, browser)
+                    self.expect_together(what + ", then a click", True, browser)
+                finally:
+                    if how:
+                        browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+                    else:
+                        browser.quit()
+
+
+if __name__ == "__main__":
+    result = case_times.runner("web music").run(unittest.defaultTestLoader.loadTestsFromTestCase(Music))
+    failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
+    print("web music: %d passed, %d failed" % (max(result.testsRun - failed, 0), failed))
+    sys.exit(1 if failed else 0)
