@@ -49,31 +49,35 @@ set(TOLVAREN_WEB_TEST_LINK_OPTIONS -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTI
 # build without them makes a site without Save video. Sets `out` to the
 # bundle, or to nothing.
 set(TOLVAREN_WEB_NPM "" CACHE PATH "The video export's npm packages (scripts/build-web.sh installs them)")
-# The recorder's limits (src/record/options.h) as a JS module for Save
+# The recorder's limits (src/record/options.h, and its sound's in sound.h
+# and encoder.h) as a JS module for Save
 # video, written at configure time and again whenever the header changes:
 # a video is held to the same sizes, rates and ticks as a recording, and
 # the numbers are written once, in the header. Sets `out` to the module,
 # recorder-limits.js, which the modules import as 'recorder-limits'.
 function(tolvaren_recorder_limits_module out)
-  set(header ${PROJECT_SOURCE_DIR}/src/record/options.h)
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+  string(CONCAT js "// Generated from src/record/options.h, sound.h and encoder.h when the build\n"
+                   "// is configured: the recorder's limits and defaults, and its sound's rate\n"
+                   "// and cut, the same for a video made in the page.\n")
   # Each a number, or a product of the numbers above it: kDefaultRate =
   # kDefaultTicksPerFrame * kDefaultFps.
   set(product "k[A-Za-z]+( \\* k[A-Za-z]+)*")
-  file(STRINGS ${header} lines REGEX "^constexpr (int|long|double) k[A-Za-z]+ = ([0-9.]+|${product});")
-  string(CONCAT js "// Generated from src/record/options.h when the build is configured: the\n"
-                   "// recorder's limits and defaults, the same for a video made in the page.\n")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^constexpr [a-z]+ (k[A-Za-z]+) = ([^;]+);.*$" "\\1;\\2" pair "${line}")
-    list(GET pair 0 name)
-    list(GET pair 1 value)
-    if(value MATCHES "^k")
-      string(REGEX REPLACE "(k[A-Za-z]+)" "\${limit_\\1}" value "${value}")
-      string(CONFIGURE "${value}" value)
-      math(EXPR value "${value}")
-    endif()
-    set(limit_${name} ${value})
-    string(APPEND js "export const ${name} = ${value};\n")
+  foreach(header_name options.h sound.h encoder.h)
+    set(header ${PROJECT_SOURCE_DIR}/src/record/${header_name})
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+    file(STRINGS ${header} lines REGEX "^constexpr (int|long|double) k[A-Za-z]+ = ([0-9.]+|${product});")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^constexpr [a-z]+ (k[A-Za-z]+) = ([^;]+);.*$" "\\1;\\2" pair "${line}")
+      list(GET pair 0 name)
+      list(GET pair 1 value)
+      if(value MATCHES "^k")
+        string(REGEX REPLACE "(k[A-Za-z]+)" "\${limit_\\1}" value "${value}")
+        string(CONFIGURE "${value}" value)
+        math(EXPR value "${value}")
+      endif()
+      set(limit_${name} ${value})
+      string(APPEND js "export const ${name} = ${value};\n")
+    endforeach()
   endforeach()
   set(module ${PROJECT_BINARY_DIR}/generated/recorder-limits.js)
   file(CONFIGURE OUTPUT ${module} CONTENT "${js}" @ONLY)
@@ -98,21 +102,24 @@ function(tolvaren_web_video_bundle out)
   set(TOLVAREN_MEDIABUNNY_LICENCE "${licence}" PARENT_SCOPE)
   set(video ${PROJECT_SOURCE_DIR}/src/web/video)
   set(bundle ${TOLVAREN_WEB_SITE}/save-video.js)
+  set(aac_worker ${TOLVAREN_WEB_SITE}/aac-encoder.js)
   file(GLOB modules CONFIGURE_DEPENDS ${video}/*.js)
   tolvaren_recorder_limits_module(limits)
   get_filename_component(generated ${limits} DIRECTORY)
   # The modules find the muxer and the generated module through NODE_PATH:
   # nothing is installed or written beside them in the source tree. The
-  # metafile lists what went in.
-  add_custom_command(OUTPUT ${bundle}
+  # metafile lists what went in. The AAC encoder add-on's worker comes out
+  # as a file of its own (cmake/video-bundle.mjs says why).
+  add_custom_command(OUTPUT ${bundle} ${aac_worker}
     COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${TOLVAREN_WEB_NPM}/node_modules:${generated}
-            ${esbuild} ${video}/save-video.js --bundle --format=iife --platform=browser --target=es2022
-            --minify --legal-comments=eof --log-level=warning
-            --metafile=${PROJECT_BINARY_DIR}/save-video.meta.json --outfile=${bundle}
-    DEPENDS ${modules} ${PROJECT_SOURCE_DIR}/src/web/page/clock-text.js ${PROJECT_SOURCE_DIR}/src/web/page/pace.js ${limits} ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
+            ${TOLVAREN_NODE} ${PROJECT_SOURCE_DIR}/cmake/video-bundle.mjs ${video}/save-video.js ${bundle} ${aac_worker}
+            ${PROJECT_BINARY_DIR}/save-video.meta.json
+    DEPENDS ${modules} ${PROJECT_SOURCE_DIR}/src/web/page/clock-text.js ${PROJECT_SOURCE_DIR}/src/web/page/pace.js ${limits}
+            ${video}/package-lock.json ${TOLVAREN_WEB_NPM}/node_modules/.package-lock.json
+            ${PROJECT_SOURCE_DIR}/cmake/video-bundle.mjs
     COMMENT "Bundling ${bundle}"
     VERBATIM)
-  set(${out} ${bundle} PARENT_SCOPE)
+  set(${out} ${bundle} ${aac_worker} PARENT_SCOPE)
 endfunction()
 
 # The program as the page runs it: a module the page instantiates once and
@@ -201,7 +208,7 @@ function(tolvaren_web_program target)
   set(zip ${PROJECT_BINARY_DIR}/tolvaren-scroller-${PROJECT_VERSION}-web.zip)
   set(files index.html page.css page.js favicon.svg ${target}.js ${target}-wasm.js captions.txt LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt)
   if(video_bundle)
-    list(APPEND files save-video.js)
+    list(APPEND files save-video.js aac-encoder.js)
   endif()
   add_custom_command(OUTPUT ${zip}
     COMMAND ${PROJECT_SOURCE_DIR}/cmake/zip-files.sh --in tolvaren-scroller-${PROJECT_VERSION}-web ${zip}

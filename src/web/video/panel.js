@@ -63,6 +63,8 @@ function buildPanel() {
     supersample: select('supersample', [1, 2, 3, 4].map((n) => option(String(n), n === 1 ? '1 (off)' : `${n}×`,
                                                                       n === kDefaults.supersample))),
     transparent: element('input', {id: kId + 'transparent', name: 'transparent', type: 'checkbox'}),
+    music: element('input', {id: kId + 'music', name: 'music', type: 'checkbox', disabled: true}),
+    musicNote: element('span', {id: kId + 'music-note', class: 'save-video-hint'}),
     format: select('format', [option('webm', 'WebM (VP9)', true), option('mp4', 'MP4 (H.264)')]),
     formatNote: element('span', {id: kId + 'format-note', class: 'save-video-hint'}),
     summary: element('p', {id: kId + 'summary', class: 'save-video-hint', 'aria-live': 'polite'}),
@@ -88,6 +90,7 @@ function buildPanel() {
     field('Stroke width (pixels)', c.lineWidth),
     field('Smooth letters (supersample)', c.supersample),
     field('Transparent background', c.transparent),
+    field('With the music', c.music, c.musicNote),
     field('Format', c.format, c.formatNote),
     c.summary, c.make);
   c.customRow = customRow;
@@ -213,7 +216,7 @@ async function make(panel) {
   c.status.textContent = 'Starting…';
   c.cancel.focus();
   try {
-    const blob = await saveVideo(panel.program, settings,
+    const blob = await saveVideo(panel.program, c.music.checked ? {...settings, audio: true} : settings,
                                  {onProgress: (p) => showProgress(c, p), signal: panel.abort.signal});
     offerDownload(panel, blob, name);
     if (panel.note) panel.note(`The video is ready: ${name}, ${megabytes(blob.size)}.`);
@@ -254,6 +257,22 @@ function listen(panel, h264) {
   update();
 }
 
+// The music choice: on once music is loaded, off without it.
+function showMusic(c, program) {
+  const music = program.music ? program.music() : null;
+  if (music === null) c.music.checked = false;
+  else if (c.music.disabled) c.music.checked = true;
+  c.music.disabled = music === null;
+  c.musicNote.textContent = music === null ? 'Load music with Music… to put it in the video.'
+                          : `${music.name || 'The music'}: the video lasts as long as it unless To tick is given.`;
+}
+
+// The page's music is new (or gone): the page calls it when it changes.
+export function musicChanged(container) {
+  const panel = panels.get(container);
+  if (panel) showMusic(panel.controls, panel.program);
+}
+
 // The panel's end, summary and hints anew, for the text the page holds now:
 // the page calls it whenever its text changes.
 export function textChanged(container) {
@@ -274,6 +293,7 @@ export async function openPanel(container, program, note) {
   }
   panel.program = program;
   panel.note = note;
+  showMusic(panel.controls, program);
   summarise(panel.controls, program);
   container.hidden = false;
   (panel.abort ? panel.controls.cancel : panel.controls.size).focus();

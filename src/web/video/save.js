@@ -10,6 +10,7 @@
 import {BufferTarget, EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, Output, WebMOutputFormat}
   from 'mediabunny';
 
+import {kAheadSeconds, openSound, planSound, soundSettings} from './audio.js';
 import {chooseEncoder} from './codecs.js';
 import {i420Planes, kVideoColourSpace, rgbaToI420} from './colour.js';
 import {VideoError, frameCount, frameDuration, framePart, frameTick, frameTimestamp, resolveSettings} from './settings.js';
@@ -198,7 +199,7 @@ function progressReporter(total, onProgress) {
   };
 }
 
-async function encodeFrames(program, text, v, encoders, writer, options) {
+async function encodeFrames(program, text, v, encoders, writer, sound, options) {
   const total = frameCount(v);
   const report = progressReporter(total, options.onProgress);
   const planes = framePlanes(v);
@@ -206,6 +207,7 @@ async function encodeFrames(program, text, v, encoders, writer, options) {
   let yielded = performance.now();
   for (let k = 0; k < total; ++k) {
     await room(encoders, writer, options.signal);
+    if (sound) await sound.upTo((k + 1) / v.fps + kAheadSeconds);
     // Between two ticks, the plane part of the way to the next, as the recorder draws it.
     const rgba = program.renderAt(text, frameTick(v, k), v.width, v.height, v.transparent, v.lineWidth, v.supersample,
                                   framePart(v, k));
@@ -231,9 +233,10 @@ async function encodeFrames(program, text, v, encoders, writer, options) {
   }
 }
 
-async function finish(encoders, writer, output, signal) {
+async function finish(encoders, writer, sound, output, signal) {
   await Promise.all(each(encoders).map((e) => e.flush()));
   await writer.written;
+  if (sound) await sound.finish();
   checkGoing(signal, encoders, writer);
   await output.finalize();
   return new Blob([output.target.buffer], {type: await output.getMimeType()});
@@ -249,6 +252,35 @@ function explained(e) {
   return new VideoError(`The video could not be made: ${e && e.message ? e.message : e}`);
 }
 
+const kSoundNames = ['audio', 'audioOffset', 'audioFade'];
+const kLengthNames = ['to', 'duration', 'fit'];
+const kPaceNames = ['ticksPerFrame', 'rate'];
+
+// The settings made whole, and the sound's plan (null: no sound). With a
+// sound and no length (none given, nor a fit of the page's to take), the
+// video lasts as long as the sound does in it, in whole frames, as the
+// recorder's does.
+async function resolveVideo(program, settings) {
+  // Settings that are no object are refused as they are given.
+  const whole = settings !== null && typeof settings === 'object' && !Array.isArray(settings);
+  const picture = whole ? {...settings} : settings;
+  if (whole) for (const name of kSoundNames) delete picture[name];
+  const given = whole ? soundSettings(settings, program.music) : null;
+  let v = resolveSettings(picture, program);
+  if (given === null) return {v, sound: null};
+  const sound = await planSound(given, v.format);
+  const set = (name) => picture[name] !== undefined && picture[name] !== null && picture[name] !== '';
+  const pageFit = program.pace && program.pace().fit !== null && !kPaceNames.some(set);
+  if (!kLengthNames.some(set) && !pageFit) {
+    if (Math.round(sound.inVideo * v.fps) < 1) {
+      throw new VideoError(`An audioOffset of ${given.offset} s puts the sound before the first frame: it lasts ` +
+                           `${sound.length} s.`);
+    }
+    v = resolveSettings({...picture, duration: sound.inVideo}, program);
+  }
+  return {v, sound};
+}
+
 // The video, as a Blob; rejects with the message to show when it cannot be
 // made, and with an AbortError when `signal` aborts.
 export async function saveVideo(program, settings = {}, options = {}) {
@@ -259,16 +291,17 @@ export async function saveVideo(program, settings = {}, options = {}) {
     // page is given while the video is made is not the video's.
     const source = program.text();
     const text = source === null ? null : source.slice();
-    const v = resolveSettings(settings, program);
+    const {v, sound} = await resolveVideo(program, settings);
     const {name, config} = await chooseEncoder(v);
     if (options.signal && options.signal.aborted) throw cancelled();
     const muxer = openMuxer(v, name);
     output = muxer.output;
+    const track = sound ? await openSound(output, sound, frameCount(v) / v.fps) : null;
     await output.start();
     const writer = new PacketWriter(muxer.source, v.transparent);
     encoders = openEncoders(config, writer, v.transparent);
-    await encodeFrames(program, text, v, encoders, writer, options);
-    return await finish(encoders, writer, output, options.signal);
+    await encodeFrames(program, text, v, encoders, writer, track, options);
+    return await finish(encoders, writer, track, output, options.signal);
   } catch (e) {
     if (encoders) closeEncoders(encoders);  // before the file is dropped: no packet comes after
     if (output && output.state !== 'finalized' && output.state !== 'canceled') await output.cancel().catch(() => {});
