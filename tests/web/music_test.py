@@ -18,6 +18,7 @@ Closes with "web music: N passed, N failed".
 import base64
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -36,14 +37,32 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import case_times  # noqa: E402
-from browser import serve, start_browser  # noqa: E402
+from browser import QuietHandler, serve, start_browser  # noqa: E402
 
 SITE = os.environ["TOLVAREN_WEB_SITE"]
+CONTENT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"  # as the README gives it
 RATE = 600              # the page's ticks a second at 1x, given by ?rate
 TOGETHER = 0.05         # seconds the music and the crawl may be apart
 SOUNDING = 0.03         # seconds the test waits, inside one script, to see the music's clock move
 CLICK = 1.0             # seconds into each test sound
 MUSIC = 6               # seconds of the page's music: the arrows' 5 s stay inside it
+SONG = 2.5              # seconds of the sounds put into videos
+FPS = 30
+SOUND_RATE = 48000      # samples a second of every video's sound
+# Samples an encoded packet holds, by codec: a sound's length is good to one.
+PACKET = {"opus": 960, "aac": 1024}
+VIDEO = {"size": "160x80", "fps": FPS, "ticksPerFrame": 20}
+# The sounds, by file name: how FFmpeg encodes each (its own codec, and the
+# container's codec it may be copied into).
+SOUNDS = {"click.wav": [], "click.opus": ["-c:a", "libopus", "-b:a", "96k"], "click.m4a": ["-c:a", "aac"]}
+
+
+class PolicyHandler(QuietHandler):
+    """Every answer under the site's content policy."""
+
+    def end_headers(self):
+        self.send_header("Content-Security-Policy", CONTENT_POLICY)
+        super().end_headers()
 LOUD = 0.6              # a sample louder than the tone can be is the click's
 
 
@@ -64,10 +83,12 @@ class Music(unittest.TestCase):
         cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
         cls.served = os.path.join(cls.scratch, "served")
         shutil.copytree(SITE, cls.served)
-        make_sound(os.path.join(cls.served, "click.wav"), MUSIC)
+        make_sound(os.path.join(cls.served, "music.wav"), MUSIC)
+        for name, encode in SOUNDS.items():
+            make_sound(os.path.join(cls.served, name), SONG, encode)
         with open(os.path.join(cls.served, "not-a-sound.mp3"), "wb") as f:
             f.write(b"These are words, not a sound.\n" * 40)
-        cls.server, cls.base = serve(cls.served)
+        cls.server, cls.base = serve(cls.served, PolicyHandler)
         cls.addClassCleanup(cls.server.server_close)
         cls.addClassCleanup(cls.server.shutdown)
         # Sound without a gesture, as a visitor's click would allow it.
@@ -149,7 +170,7 @@ class Music(unittest.TestCase):
         """Play, Pause, the seek bar, Home, the arrows and the speed move the
         music with the crawl; the speed does not hurry the music."""
         self.open("rate=%d&pause" % RATE)
-        self.assertEqual(self.set_music("click.wav"), {"seconds": MUSIC})
+        self.assertEqual(self.set_music("music.wav"), {"seconds": MUSIC})
         self.assertEqual(self.browser.find_element(By.ID, "music-name").text, "the music")
         play = self.browser.find_element(By.ID, "play")
         speed = Select(self.browser.find_element(By.ID, "speed"))
@@ -194,9 +215,9 @@ class Music(unittest.TestCase):
 
     def test_the_music_input_loads_a_file(self):
         self.open("rate=%d" % RATE)
-        self.browser.find_element(By.ID, "music").send_keys(os.path.join(self.served, "click.wav"))
+        self.browser.find_element(By.ID, "music").send_keys(os.path.join(self.served, "music.wav"))
         self.wait_for("return window.tolvaren.musicTime() !== null")
-        self.assertEqual(self.browser.find_element(By.ID, "music-name").text, "click.wav")
+        self.assertEqual(self.browser.find_element(By.ID, "music-name").text, "music.wav")
         self.play_for(0.2)
         self.expect_together("a file picked", True)
         # A link cannot carry it, and says so.
@@ -211,13 +232,13 @@ class Music(unittest.TestCase):
         self.assertIsNone(self.browser.execute_script("return window.tolvaren.musicTime()"))
         self.play_for(0.2)  # the crawl goes on
         # The music loaded before stays when a later file fails.
-        self.set_music("click.wav")
+        self.set_music("music.wav")
         self.set_music("not-a-sound.mp3")
         self.expect_together("the music before", True)
 
     def test_an_overlay_is_silent_until_its_source_goes_live(self):
         self.open("rate=%d&overlay" % RATE)
-        self.set_music("click.wav")
+        self.set_music("music.wav")
         self.play_for(0.2)
         self.frames()
         self.expect_together("an overlay", False)
@@ -243,7 +264,7 @@ class Music(unittest.TestCase):
                         browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {
                             "features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
                     self.open("rate=%d" % RATE, browser)
-                    self.set_music("click.wav", browser)
+                    self.set_music("music.wav", browser)
                     self.frames(browser=browser)
                     if not how:
                         self.wait_for("return document.getElementById('console').textContent"
@@ -257,6 +278,137 @@ class Music(unittest.TestCase):
                         browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
                     else:
                         browser.quit()
+
+    # --- Save video with the music -----------------------------------------
+
+    def save(self, settings, sound=None, name="video"):
+        """saveVideo on the page with `settings`, and the served `sound` as
+        its audio where given: the file's path, or the error's message."""
+        result = self.browser.execute_async_script("""
+            const [settings, sound, done] = arguments;
+            (sound === null ? Promise.resolve(settings)
+                            : fetch(sound).then((r) => r.blob()).then((blob) => ({...settings, audio: blob})))
+              .then((s) => window.tolvaren.saveVideo(s)).then(async (blob) => {
+                const bytes = new Uint8Array(await blob.arrayBuffer());
+                let text = '';
+                for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+                done({video: btoa(text)});
+              }, (e) => done({error: String(e.message || e)}));
+            """, settings, sound)
+        if "error" in result:
+            return result["error"]
+        path = os.path.join(self.scratch, "%s.%s" % (name, settings.get("format", "webm")))
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(result["video"]))
+        return path
+
+    def test_save_video_puts_the_music_in(self):
+        """Per format and sound file: the codec, whether the packets are the
+        file's own, the video's length (the sound's, or the one given), the
+        click where the offset puts it, and the fade where the video ends
+        first."""
+        self.open("rate=%d&pause" % RATE)
+        length = lambda seconds: np.floor(seconds * FPS + 0.5) / FPS  # noqa: E731  (whole frames, halves up)
+        cases = [
+            # what, sound, settings beyond VIDEO, codec, copied, video seconds, click at, faded
+            ("WebM from WAV", "click.wav", {}, "opus", False, SONG, CLICK, False),
+            ("MP4 from WAV", "click.wav", {"format": "mp4"}, "aac", False, SONG, CLICK, False),
+            ("WebM from Opus", "click.opus", {}, "opus", True, SONG, CLICK, False),
+            ("MP4 from M4A", "click.m4a", {"format": "mp4"}, "aac", True, SONG, CLICK, False),
+            ("WebM from M4A", "click.m4a", {}, "opus", False, SONG, CLICK, False),
+            ("later by 0.25 s", "click.opus", {"audioOffset": 0.25}, "opus", False, SONG + 0.25, CLICK + 0.25, False),
+            ("earlier by 0.5 s", "click.m4a", {"audioOffset": "-0.5", "format": "mp4"}, "aac", False, SONG - 0.5,
+             CLICK - 0.5, False),
+            ("a shorter video, faded", "click.wav", {"to": 60 * 20}, "opus", False, 61 / FPS, CLICK, True),
+            ("a shorter video, cut", "click.opus", {"to": 60 * 20, "audioFade": 0}, "opus", True, 61 / FPS, CLICK,
+             False),
+        ]
+        for what, sound, settings, codec, copied, seconds, click, faded in cases:
+            with self.subTest(what):
+                path = self.save({**VIDEO, **settings}, sound, name=what.replace(" ", "-"))
+                self.assertTrue(os.path.exists(path), path)
+                self.assertEqual(stream(path, "a")["codec_name"], codec)
+                video = frame_count(path) / FPS
+                self.assertAlmostEqual(video, length(seconds), delta=1e-6)
+                samples = decoded_sound(path)
+                self.assertAlmostEqual(len(samples) / SOUND_RATE, video, delta=PACKET[codec] / SOUND_RATE,
+                                       msg="the sound's length against the video's")
+                self.assertAlmostEqual(click_at(samples), click, delta=1 / FPS)
+                self.assertEqual(packet_hashes(path) == packet_hashes(os.path.join(self.served, sound))[
+                    :len(packet_hashes(path))], copied, "the file's own packets")
+                # A fade leaves the last tenth of a second near silent; a cut, at full strength.
+                start = max(0, click - CLICK)  # where the sound starts in the video
+                tone = rms(samples, start + 0.1, start + 0.5)
+                end = rms(samples, video - 0.1, video - 0.02)
+                self.assertAlmostEqual(tone, 0.2 / np.sqrt(2), delta=0.02)
+                if faded:
+                    self.assertLess(end, tone * 0.15)
+                    self.assertAlmostEqual(rms(samples, video - 0.55, video - 0.45), tone / 2, delta=tone * 0.1)
+                else:
+                    self.assertAlmostEqual(end, tone, delta=0.02)
+
+    def test_the_music_loaded_goes_into_the_video(self):
+        self.open("rate=%d&pause" % RATE)
+        bad = [
+            ({"audio": True}, "There is no music loaded"),
+            ({"audioOffset": 1}, "give audio too"),
+        ]
+        for settings, message in bad:
+            self.assertIn(message, self.save({**VIDEO, **settings}))
+        self.set_music("click.opus")
+        path = self.save({**VIDEO, "audio": True})
+        self.assertEqual(packet_hashes(path), packet_hashes(os.path.join(self.served, "click.opus")))
+        self.assertIn("before the first frame", self.save({**VIDEO, "audio": True, "audioOffset": -SONG - 1}))
+        # The panel offers it, ticked; without music, not.
+        self.browser.find_element(By.ID, "save-video").click()
+        self.wait_for("return document.getElementById('save-video-music') !== null")
+        choice = self.browser.find_element(By.ID, "save-video-music")
+        self.assertTrue(choice.is_enabled() and choice.is_selected())
+        self.browser.find_element(By.ID, "music-off").click()
+        self.wait_for("return document.getElementById('save-video-music').disabled")
+        self.assertFalse(choice.is_selected())
+
+
+# --- FFmpeg ------------------------------------------------------------------
+
+
+def stream(path, kind):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", kind + ":0", "-show_entries",
+                          "stream=codec_name", "-of", "json", path], check=True, capture_output=True, text=True).stdout
+    return json.loads(out)["streams"][0]
+
+
+def frame_count(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                          "stream=nb_read_packets", "-of", "csv=p=0", path], check=True, capture_output=True,
+                         text=True).stdout
+    return int(out.strip())
+
+
+def decoded_sound(path):
+    """The first channel of the file's sound at 48 kHz, from the video's first frame."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-af", "pan=mono|c0=c0",
+                          "-ar", str(SOUND_RATE), "-f", "f32le", "-"], check=True, capture_output=True).stdout
+    return np.frombuffer(raw, np.float32)
+
+
+def click_at(samples):
+    loud = np.flatnonzero(np.abs(samples) > LOUD)
+    return loud[0] / SOUND_RATE if len(loud) else -1.0
+
+
+def rms(samples, start, end):
+    part = samples[int(start * SOUND_RATE):int(end * SOUND_RATE)]
+    return float(np.sqrt(np.mean(part.astype(np.float64) ** 2))) if len(part) else 0.0
+
+
+def packet_hashes(path):
+    """The sound's packets' bytes, one hash each (not what the container
+    says beside them: Ogg's and WebM's trims of the first and last differ)."""
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_data_hash", "md5",
+                          "-show_entries", "packet=data_hash", "-of", "csv=p=0", path],
+                         check=True, capture_output=True, text=True).stdout
+    return re.findall(r"MD5:([0-9a-f]{32})", out)
 
 
 if __name__ == "__main__":
