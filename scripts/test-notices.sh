@@ -10,7 +10,9 @@
 #     statically linked program, as its map (Windows) or trace (web) lists
 #     what it took: each archive member is looked up in
 #     docs/notices/components.txt, so a new static dependency that no line
-#     names, or whose component the notices leave out, fails here.
+#     names, or whose component the notices leave out, fails here;
+#   - the web notices name each npm package bundled into Save video, at its
+#     version, and carry the licence of the AAC encoder's FFmpeg code.
 #   A map that is missing or lists no archive member fails: the notices
 #   would then owe nothing.
 # Builds the artefacts first when they are missing (their own scripts).
@@ -151,5 +153,32 @@ mapfile -t web_components < <(components_of build-web/tolvaren-scroller.map)
 echo "notices: the .wasm holds: ${web_components[*]}"
 check "the web notices name Emscripten and every component the .wasm holds" \
   names_all "$web/THIRD-PARTY-NOTICES.txt" Emscripten "${web_components[@]}"
+
+# The npm packages that esbuild put into save-video.js, as its metafile
+# lists their files: "NAME VERSION", a line each.
+bundled_packages() {
+  /usr/bin/python3 - build-web/save-video.meta.json build-web/npm/video/node_modules <<'EOF'
+import json, os, re, sys
+meta, modules = sys.argv[1:]
+names = {m.group(1) for path in json.load(open(meta))["inputs"]
+         for m in [re.search(r"node_modules/((?:@[^/]+/)?[^/]+)/", path)] if m}
+for name in sorted(names):
+    with open(os.path.join(modules, name, "package.json")) as f:
+        print(name, json.load(f)["version"])
+EOF
+}
+names_packages() {
+  local notices=$1 listed name version status=0
+  listed=$(bundled_packages) && [ -n "$listed" ] || { echo "save-video.meta.json lists no npm package"; return 1; }
+  while read -r name version; do
+    grep -qF "$name" "$notices" && grep -qF "$version" "$notices" || { echo "$notices does not name $name $version"; status=1; }
+  done <<<"$listed"
+  return "$status"
+}
+check "the web notices name each npm package save-video.js holds, at its version" \
+  names_packages "$web/THIRD-PARTY-NOTICES.txt"
+# The AAC encoder's worker is FFmpeg's code: the notices carry its licence.
+lgpl() { [ -s "$web/aac-encoder.js" ] && grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$web/THIRD-PARTY-NOTICES.txt"; }
+check "the web zip's aac-encoder.js, with FFmpeg's licence in the notices" lgpl
 
 checks_done

@@ -15,7 +15,8 @@
 #      installed first, as tests/web/package-lock.json pins them
 #      (scripts/web-test-packages.sh);
 #   4. makes videos with Save video in headless Chromium and decodes them
-#      with FFmpeg (tests/web/video_test.py);
+#      with FFmpeg (tests/web/video_test.py); plays music with the crawl and
+#      puts it into videos (tests/web/music_test.py);
 #   5. runs the page's and the video's benchmarks once, briefly
 #      (scripts/bench-web.sh runs the page's in full).
 # The page tests run beside the rest of 2 to 5 (on two cores or more): they
@@ -68,6 +69,8 @@ the_rest() {
     ctest --test-dir "$out/unit-tests" -j"$jobs" --no-tests=error --output-on-failure "${ctest_options[@]}"
   env "${tools[@]}" scripts/with-xvfb.sh /usr/bin/python3 tests/web/video_test.py 2>"$logs/video-tests.log" ||
     { sed 's/^/  | /' "$logs/video-tests.log" >&2; fail "the video tests"; }
+  env "${tools[@]}" /usr/bin/python3 tests/web/music_test.py 2>"$logs/music-tests.log" ||
+    { sed 's/^/  | /' "$logs/music-tests.log" >&2; fail "the music tests"; }
   # The benchmarks once, briefly: they must run through (their figures are
   # not judged).
   check "the page's benchmark runs through" quiet "$logs/bench-smoke.log" \
