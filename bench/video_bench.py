@@ -5,7 +5,9 @@ Frames a second made, for the sample captions, at 1280x720 and 1920x1080:
 - the page's export in headless Chromium (software GL and software
   encoders), through the test page that tests/web/video_test.py drives:
   drawing and reading back alone, then whole videos (WebM VP9, WebM VP9
-  with alpha, MP4 H.264), from the call to the finished file;
+  with alpha, MP4 H.264, and at 1280x720 each with music, encoded from a
+  WAV file or copied from one of the container's codec), from the call to
+  the finished file;
 - tolvaren-record with the same settings under the same Xvfb, from its
   start to its end.
 
@@ -35,11 +37,17 @@ FRAMES = 10 if SMOKE else 600     # a video's frames: 10 s at 60 frames a second
 FROM = 6000                       # rows of the sample in view throughout
 TICKS_PER_FRAME = 12
 SIZES = ("1280x720", "1920x1080")
-KINDS = (  # name, settings, recorder's output suffix
-    ("WebM (VP9)", {"format": "webm"}, ".webm"),
-    ("WebM with alpha", {"format": "webm", "transparent": True}, ".webm"),
-    ("MP4 (H.264)", {"format": "mp4"}, ".mp4"),
+KINDS = (  # name, settings, recorder's output suffix, sound file (None: none)
+    ("WebM (VP9)", {"format": "webm"}, ".webm", None),
+    ("WebM with alpha", {"format": "webm", "transparent": True}, ".webm", None),
+    ("MP4 (H.264)", {"format": "mp4"}, ".mp4", None),
+    ("WebM, music from WAV (Opus)", {"format": "webm"}, ".webm", "music.wav"),
+    ("WebM, music from Opus (copied)", {"format": "webm"}, ".webm", "music.opus"),
+    ("MP4, music from WAV (AAC)", {"format": "mp4"}, ".mp4", "music.wav"),
+    ("MP4, music from M4A (copied)", {"format": "mp4"}, ".mp4", "music.m4a"),
 )
+# The music: a tone as long as the video, in each file FFmpeg makes.
+SOUNDS = {"music.wav": [], "music.opus": ["-c:a", "libopus", "-b:a", "128k"], "music.m4a": ["-c:a", "aac"]}
 
 
 def settings(size, extra):
@@ -73,25 +81,41 @@ def drawing_rate(browser, size):
         """, width, height, FROM, TICKS_PER_FRAME, FRAMES)
 
 
-def page_rate(browser, video):
-    """Frames a second of a whole video, and its size in bytes."""
+def make_sounds(folder):
+    seconds = FRAMES / 60
+    for name, encode in SOUNDS.items():
+        subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                        "aevalsrc='0.2*sin(2*PI*440*t)|0.2*sin(2*PI*660*t)':s=44100:d=%g" % seconds, *encode,
+                        os.path.join(folder, name)], check=True)
+
+
+def page_rate(browser, video, sound):
+    """Frames a second of a whole video, and its size in bytes; with the
+    served `sound` as its music, where given (fetched before the clock starts)."""
+    if sound:
+        browser.execute_async_script("""
+            const [sound, done] = arguments;
+            fetch(sound).then((r) => r.blob()).then((blob) => { window.benchSound = blob; done(); });
+            """, sound)
     start = time.monotonic()
     result = browser.execute_async_script("""
-        const [settings, done] = arguments;
-        window.tolvarenVideo.saveVideo(window.videoTest.program, settings)
+        const [settings, sound, done] = arguments;
+        window.tolvarenVideo.saveVideo(window.videoTest.program, sound ? {...settings, audio: window.benchSound} : settings)
           .then((blob) => done({bytes: blob.size}), (e) => done({error: e.message}));
-        """, video)
+        """, video, sound)
     seconds = time.monotonic() - start
     if "error" in result:
         raise RuntimeError(result["error"])
     return FRAMES / seconds, result["bytes"]
 
 
-def recorder_rate(video, suffix, scratch):
+def recorder_rate(video, suffix, sound, scratch):
     out = os.path.join(scratch, "recorded" + suffix)
     command = [RECORD, "--captions", SAMPLE, "--size", video["size"], "--fps", "60",
                "--ticks-per-frame", str(TICKS_PER_FRAME), "--from", str(video["from"]), "--to", str(video["to"]),
                "-y", "-o", out] + (["--transparent"] if video.get("transparent") else [])
+    if sound:
+        command += ["--audio", os.path.join(scratch, "site", sound)]
     start = time.monotonic()
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     seconds = time.monotonic() - start
@@ -104,6 +128,7 @@ def main():
     shutil.copytree(SITE, served)
     for path in PAGE:
         shutil.copy(path, served)
+    make_sounds(served)
     server, base = serve(served)
     browser = start_browser()
     try:
@@ -116,10 +141,12 @@ def main():
         print("|---|---|---|---|---|---|---|")
         for size in SIZES:
             print("| %s | drawn and read back only | %.0f | | | | |" % (size, drawing_rate(browser, size)))
-            for name, extra, suffix in KINDS:
+            for name, extra, suffix, sound in KINDS:
+                if sound and size != SIZES[0]:
+                    continue  # the music costs the same at any size
                 video = settings(size, extra)
-                page, page_bytes = page_rate(browser, video)
-                recorder, recorder_bytes = recorder_rate(video, suffix, scratch)
+                page, page_bytes = page_rate(browser, video, sound)
+                recorder, recorder_bytes = recorder_rate(video, suffix, sound, scratch)
                 print("| %s | %s | %.0f | %.0f | %.2f | %.1f MB | %.1f MB |" %
                       (size, name, page, recorder, page / recorder, page_bytes / 1e6, recorder_bytes / 1e6))
     finally:
