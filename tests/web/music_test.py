@@ -367,6 +367,8 @@ class Music(unittest.TestCase):
         self.wait_for("return document.getElementById('save-video-music') !== null")
         choice = self.browser.find_element(By.ID, "save-video-music")
         self.assertTrue(choice.is_enabled() and choice.is_selected())
+        summary = self.browser.find_element(By.ID, "save-video-summary").text
+        self.assertTrue(summary.startswith("%d frames" % (SONG * 60)) and "as long as the music" in summary, summary)
         self.browser.find_element(By.ID, "music-off").click()
         self.wait_for("return document.getElementById('save-video-music').disabled")
         self.assertFalse(choice.is_selected())

@@ -43,9 +43,10 @@ function heardClock() {
 }
 
 // The seconds of music heard now: the voice plays the music from `from`
-// at the device's time `at`.
+// at the device's time `at` (in the moment before that reaches the
+// speakers, where its start will be heard from).
 function voicePosition() {
-  return voice.from + Math.max(0, heardClock() - voice.at);
+  return voice.from + heardClock() - voice.at;
 }
 
 function stopVoice() {

@@ -7,7 +7,7 @@ import {kDefaultRate} from 'recorder-limits';
 
 import {clockText} from '../page/clock-text.js';
 import {hasH264} from './codecs.js';
-import {saveVideo} from './save.js';
+import {saveVideo, soundSetsLength} from './save.js';
 import {fileName, frameCount, kDefaults, kSizes, rateOf, resolveSettings} from './settings.js';
 
 const kId = 'save-video-';                 // every control's id starts so
@@ -151,13 +151,18 @@ function summarise(c, program) {
   showDefaults(c, program);
   try {
     const settings = settingsOf(c);
-    const v = resolveSettings(settings, program);
+    let v = resolveSettings(settings, program);
     c.to.placeholder = `${v.to} (the end)`;  // where the video ends, given no last tick
     c.lineWidth.placeholder = `${program.strokeWidth(v.width, v.height)} (this size's own)`;
+    // With the music and no length, the video lasts as long as the music.
+    const withMusic = c.music.checked && program.musicDuration && program.musicDuration() !== null &&
+                      soundSetsLength(settings, program);
+    if (withMusic) v = resolveSettings({...settings, duration: program.musicDuration()}, program);
     const frames = frameCount(v);
     c.summary.textContent = `${framesText(frames)}, ${clockText(frames / v.fps)} of video ` +
                             `(${paceText(rateOf(v))} ticks a second, ` +
-                            `${paceText(v.ticksPerFrame / v.paceFrames)} a frame).`;
+                            `${paceText(v.ticksPerFrame / v.paceFrames)} a frame` +
+                            `${withMusic ? ', as long as the music' : ''}).`;
   } catch (e) {
     c.summary.textContent = e.message;
   }
@@ -239,7 +244,7 @@ function listen(panel, h264) {
     summarise(c, panel.program);
   };
   for (const control of [c.size, c.customSize, c.fps, c.rate, c.fit, c.from, c.to, c.length, c.lineWidth,
-                         c.supersample, c.transparent, c.format]) {
+                         c.supersample, c.transparent, c.format, c.music]) {
     control.addEventListener('input', update);
     control.addEventListener('change', update);
   }
@@ -264,13 +269,16 @@ function showMusic(c, program) {
   else if (c.music.disabled) c.music.checked = true;
   c.music.disabled = music === null;
   c.musicNote.textContent = music === null ? 'Load music with Music… to put it in the video.'
-                          : `${music.name || 'The music'}: the video lasts as long as it unless To tick is given.`;
+                          : `${music.name || 'The music'}: the video lasts as long as it unless a fit, a last tick or a length is given.`;
 }
 
 // The page's music is new (or gone): the page calls it when it changes.
 export function musicChanged(container) {
   const panel = panels.get(container);
-  if (panel) showMusic(panel.controls, panel.program);
+  if (panel) {
+    showMusic(panel.controls, panel.program);
+    summarise(panel.controls, panel.program);
+  }
 }
 
 // The panel's end, summary and hints anew, for the text the page holds now:

@@ -256,6 +256,14 @@ const kSoundNames = ['audio', 'audioOffset', 'audioFade'];
 const kLengthNames = ['to', 'duration', 'fit'];
 const kPaceNames = ['ticksPerFrame', 'rate'];
 
+// Whether a sound sets the video's length: no length is given, nor does
+// the page's fit give one.
+export function soundSetsLength(settings, program) {
+  const set = (name) => settings[name] !== undefined && settings[name] !== null && settings[name] !== '';
+  const pageFit = program.pace && program.pace().fit !== null && !kPaceNames.some(set);
+  return !kLengthNames.some(set) && !pageFit;
+}
+
 // The settings made whole, and the sound's plan (null: no sound). With a
 // sound and no length (none given, nor a fit of the page's to take), the
 // video lasts as long as the sound does in it, in whole frames, as the
@@ -269,9 +277,7 @@ async function resolveVideo(program, settings) {
   let v = resolveSettings(picture, program);
   if (given === null) return {v, sound: null};
   const sound = await planSound(given, v.format);
-  const set = (name) => picture[name] !== undefined && picture[name] !== null && picture[name] !== '';
-  const pageFit = program.pace && program.pace().fit !== null && !kPaceNames.some(set);
-  if (!kLengthNames.some(set) && !pageFit) {
+  if (soundSetsLength(picture, program)) {
     if (Math.round(sound.inVideo * v.fps) < 1) {
       throw new VideoError(`An audioOffset of ${given.offset} s puts the sound before the first frame: it lasts ` +
                            `${sound.length} s.`);
