@@ -11,6 +11,8 @@ where the sound was put. The site is served from a scratch copy on
 
 Settings, from the environment:
   TOLVAREN_WEB_SITE   the built site (build-web/site)
+  TOLVAREN_RECORD     the recorder (build-dev/src/record/tolvaren-record), for its defaults
+  TOLVAREN_NODE_MODULES   puppeteer-core, for Firefox (without it Firefox's cases are skipped)
   TOLVAREN_CHROMIUM, TOLVAREN_CHROMEDRIVER   see tests/support/browser.py
 
 Closes with "web music: N passed, N failed".
@@ -41,6 +43,7 @@ import engines  # noqa: E402
 from browser import QuietHandler, serve, start_browser  # noqa: E402
 
 SITE = os.environ["TOLVAREN_WEB_SITE"]
+RECORD = os.environ["TOLVAREN_RECORD"]
 CONTENT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"  # as the README gives it
 RATE = 600              # the page's ticks a second at 1x, given by ?rate
 TOGETHER = 0.05         # seconds the music and the crawl may be apart
@@ -311,6 +314,7 @@ class Music(unittest.TestCase):
         click where the offset puts it, and the fade where the video ends
         first."""
         self.open("rate=%d&pause" % RATE)
+        fade = recorder_default("--audio-fade")  # the page's default is the recorder's
         length = lambda seconds: np.floor(seconds * FPS + 0.5) / FPS  # noqa: E731  (whole frames, halves up)
         cases = [
             # what, sound, settings beyond VIDEO, codec, copied, video seconds, click at, faded
@@ -346,7 +350,8 @@ class Music(unittest.TestCase):
                 self.assertAlmostEqual(tone, 0.2 / np.sqrt(2), delta=0.02)
                 if faded:
                     self.assertLess(end, tone * 0.15)
-                    self.assertAlmostEqual(rms(samples, video - 0.55, video - 0.45), tone / 2, delta=tone * 0.1)
+                    half = video - fade / 2
+                    self.assertAlmostEqual(rms(samples, half - 0.05, half + 0.05), tone / 2, delta=tone * 0.1)
                 else:
                     self.assertAlmostEqual(end, tone, delta=0.02)
 
@@ -375,6 +380,13 @@ class Music(unittest.TestCase):
 
 
 # --- FFmpeg ------------------------------------------------------------------
+
+
+def recorder_default(option):
+    """What the recorder's --help gives as `option`'s default, in seconds."""
+    out = subprocess.run([RECORD, "--help"], check=True, capture_output=True, text=True).stdout
+    match = re.search(re.escape(option) + r" [^\n]*(?:\n {20,}[^\n]*)*?\[([0-9.]+)\]", out)
+    return float(match.group(1))
 
 
 def stream(path, kind):
