@@ -80,25 +80,34 @@ def make_sound(path, seconds, extra=(), rate=44100, click=CLICK):
     return path
 
 
+def served_sounds(cls):
+    """A scratch copy of the site with the test's sound files, served under
+    the site's content policy: cls.scratch, cls.served, cls.base."""
+    cls.scratch = tempfile.mkdtemp(prefix="tolvaren-music-")
+    cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
+    cls.served = os.path.join(cls.scratch, "served")
+    shutil.copytree(SITE, cls.served)
+    make_sound(os.path.join(cls.served, "music.wav"), MUSIC)
+    for name, encode in SOUNDS.items():
+        make_sound(os.path.join(cls.served, name), SONG, encode)
+    with open(os.path.join(cls.served, "not-a-sound.mp3"), "wb") as f:
+        f.write(b"These are words, not a sound.\n" * 40)
+    cls.server, cls.base = serve(cls.served, PolicyHandler)
+    cls.addClassCleanup(cls.server.server_close)
+    cls.addClassCleanup(cls.server.shutdown)
+
+
 class Music(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp(prefix="tolvaren-music-")
-        cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
-        cls.served = os.path.join(cls.scratch, "served")
-        shutil.copytree(SITE, cls.served)
-        make_sound(os.path.join(cls.served, "music.wav"), MUSIC)
-        for name, encode in SOUNDS.items():
-            make_sound(os.path.join(cls.served, name), SONG, encode)
-        with open(os.path.join(cls.served, "not-a-sound.mp3"), "wb") as f:
-            f.write(b"These are words, not a sound.\n" * 40)
-        cls.server, cls.base = serve(cls.served, PolicyHandler)
-        cls.addClassCleanup(cls.server.server_close)
-        cls.addClassCleanup(cls.server.shutdown)
+        served_sounds(cls)
         # Sound without a gesture, as a visitor's click would allow it.
         cls.browser = start_browser("--autoplay-policy=no-user-gesture-required")
         cls.addClassCleanup(cls.browser.quit)
         cls.browser.set_script_timeout(120)
+        cls.downloads = os.path.join(cls.scratch, "downloads")
+        os.mkdir(cls.downloads)
+        cls.browser.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": cls.downloads})
 
     # --- helpers ---------------------------------------------------------
 
@@ -374,6 +383,21 @@ class Music(unittest.TestCase):
         self.assertTrue(choice.is_enabled() and choice.is_selected())
         summary = self.browser.find_element(By.ID, "save-video-summary").text
         self.assertTrue(summary.startswith("%d frames" % (SONG * 60)) and "as long as the music" in summary, summary)
+        # Made from the panel, the video has the music, copied.
+        Select(self.browser.find_element(By.ID, "save-video-size")).select_by_value("custom")
+        self.browser.find_element(By.ID, "save-video-custom-size").send_keys("160x80")
+        Select(self.browser.find_element(By.ID, "save-video-fps")).select_by_value(str(FPS))
+        self.browser.find_element(By.ID, "save-video-make").click()
+        self.wait_for("return document.getElementById('save-video-download').hasAttribute('href')")
+        self.browser.find_element(By.ID, "save-video-download").click()
+        path = os.path.join(self.downloads, "crawl-160x80-%dfps.webm" % FPS)
+        deadline = time.monotonic() + 30
+        while not os.path.exists(path) or os.path.exists(path + ".crdownload"):
+            if time.monotonic() > deadline:
+                self.fail("waited in vain for the download " + path)
+            time.sleep(0.05)
+        self.assertEqual(frame_count(path), SONG * FPS)
+        self.assertEqual(packet_hashes(path), packet_hashes(os.path.join(self.served, "click.opus")))
         self.browser.find_element(By.ID, "music-off").click()
         self.wait_for("return document.getElementById('save-video-music').disabled")
         self.assertFalse(choice.is_selected())
@@ -436,8 +460,7 @@ class FirefoxMusic(unittest.TestCase):
     def setUpClass(cls):
         if not os.environ.get("TOLVAREN_NODE_MODULES"):
             raise unittest.SkipTest("no TOLVAREN_NODE_MODULES: puppeteer-core drives Firefox")
-        Music.setUpClass.__func__(cls)  # the same scratch folder, sounds and server
-        cls.browser.quit()
+        served_sounds(cls)
         cls.engine = engines.start("firefox", 1000, 800)
         cls.addClassCleanup(cls.engine.quit)
 
