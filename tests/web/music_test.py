@@ -376,6 +376,10 @@ class Music(unittest.TestCase):
         path = self.save({**VIDEO, "audio": True})
         self.assertEqual(packet_hashes(path), packet_hashes(os.path.join(self.served, "click.opus")))
         self.assertIn("before the first frame", self.save({**VIDEO, "audio": True, "audioOffset": -SONG - 1}))
+        # Fitted to the music: as long as it, the text read by its end.
+        path = self.save({"size": VIDEO["size"], "fps": FPS, "audio": True, "fit": "music"})
+        self.assertEqual(frame_count(path), SONG * FPS)
+        self.assertEqual(packet_hashes(path), packet_hashes(os.path.join(self.served, "click.opus")))
         # The panel offers it, ticked; without music, not.
         self.browser.find_element(By.ID, "save-video").click()
         self.wait_for("return document.getElementById('save-video-music') !== null")

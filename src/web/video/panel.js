@@ -269,7 +269,8 @@ function showMusic(c, program) {
   else if (c.music.disabled) c.music.checked = true;
   c.music.disabled = music === null;
   c.musicNote.textContent = music === null ? 'Load music with Music… to put it in the video.'
-                          : `${music.name || 'The music'}: the video lasts as long as it unless a fit, a last tick or a length is given.`;
+                          : `${music.name || 'The music'}: the video lasts as long as it, unless a fit, a last ` +
+                            'tick or a length is given.';
 }
 
 // The page's music is new (or gone): the page calls it when it changes.
