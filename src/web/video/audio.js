@@ -17,7 +17,7 @@ import {VideoError} from './settings.js';
 export const kDefaultFade = 1;       // seconds, the recorder's --audio-fade
 const kSoundBitRate = 192000;        // bits a second, as the recorder's AAC and Opus
 const kChunkSamples = 4800;          // samples handed to the encoder at a time: 0.1 s
-const kAheadSeconds = 0.5;           // the sound goes this far ahead of the frames
+export const kAheadSeconds = 0.5;    // the sound goes this far ahead of the frames
 const kCodecs = {webm: 'opus', mp4: 'aac'};
 const kCodecNames = {opus: 'Opus', aac: 'AAC'};
 
@@ -117,9 +117,9 @@ async function needAac(channels) {
   }
 }
 
-// Plans the sound of a video: the file read, its length known. `lengthOf`
-// is called with the sound's seconds in the video (its length plus the
-// offset) and gives the video's seconds, once the settings are whole.
+// Plans the sound of a video: the file read (its track, where it is one
+// the muxer reads), its length known, and its seconds in the video (its
+// length plus the offset).
 export async function planSound(sound, format) {
   const track = await readTrack(sound.file);
   const {seconds: length, buffer} = await measure(sound.file, track);
@@ -191,4 +191,3 @@ async function encodeSound(output, plan, codec, videoSeconds, outlasts) {
   return {upTo, finish: () => upTo(Infinity), copied: false, codec: kCodecNames[codec]};
 }
 
-export {kAheadSeconds};
