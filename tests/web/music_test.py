@@ -132,21 +132,22 @@ class Music(unittest.TestCase):
                 self.fail("waited in vain for the page's " + script)
             time.sleep(0.02)
 
-    def moment(self, browser=None, pace=RATE):
-        """The crawl's time (tick / pace), the music's, and how far the
-        music's clock moves in SOUNDING seconds of the page's own (0 when
-        it does not sound: a held music stands where the crawl is)."""
+    def moment(self, browser=None, pace=RATE, start=0):
+        """The crawl's time from its start (tick - start) / pace, the
+        music's, and how far the music's clock moves in SOUNDING seconds of
+        the page's own (0 when it does not sound: a held music stands where
+        the crawl is)."""
         return (browser or self.browser).execute_script("""
-            const [pace, wait] = arguments;
+            const [pace, wait, from] = arguments;
             const music = window.tolvaren.musicTime();
-            const crawl = window.tolvaren.tick() / pace;
+            const crawl = (window.tolvaren.tick() - from) / pace;
             const start = performance.now();
             while (performance.now() - start < wait * 1000);
             return {crawl, music, moved: window.tolvaren.musicTime() - music};
-            """, pace, SOUNDING)
+            """, pace, SOUNDING, start)
 
-    def expect_together(self, what, sounding, browser=None, pace=RATE):
-        m = self.moment(browser, pace)
+    def expect_together(self, what, sounding, browser=None, pace=RATE, start=0):
+        m = self.moment(browser, pace, start)
         self.assertIsNotNone(m["music"], what)
         self.assertAlmostEqual(m["music"], m["crawl"], delta=TOGETHER, msg="%s: %s" % (what, m))
         if sounding:
@@ -227,6 +228,30 @@ class Music(unittest.TestCase):
         self.browser.execute_async_script("window.tolvaren.setMusic(null).then(arguments[0])")
         self.assertIsNone(self.browser.execute_script("return window.tolvaren.musicTime()"))
         self.assertFalse(self.browser.find_element(By.ID, "music-name").is_displayed())
+
+    def test_the_music_begins_at_the_crawls_start(self):
+        """With ?from the music begins at that tick, as a video saved from
+        there begins its sound; before it, the music is silent at 0."""
+        start = 3 * RATE
+        self.open("rate=%d&from=%d&pause" % (RATE, start))
+        self.set_music("music.wav")
+        self.frames()
+        self.expect_together("held at the start", False, start=start)
+        self.assertEqual(self.browser.execute_script("return window.tolvaren.musicTime()"), 0)
+        self.keys(Keys.HOME)  # tick 0, before the start
+        self.browser.find_element(By.ID, "play").click()
+        self.play_for(0.3)
+        self.frames()
+        m = self.moment(start=start)
+        self.assertLess(m["crawl"], 0, m)
+        self.assertEqual((m["music"], m["moved"]), (0, 0), "before the start the music is silent: %s" % m)
+        self.browser.execute_script("""
+            const bar = document.getElementById('seek');
+            bar.value = String(arguments[0]);
+            bar.dispatchEvent(new Event('input'));""", start + RATE)
+        self.play_for(0.3)
+        self.frames()
+        self.expect_together("a second after the start, playing", True, start=start)
 
     def test_the_music_input_loads_a_file(self):
         self.open("rate=%d" % RATE)

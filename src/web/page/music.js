@@ -26,10 +26,12 @@ function musicPace() {
   return pace > 0 ? pace : ticksPerSecond();
 }
 
-// Where the music is in the crawl now, in seconds (before the crawl's
-// first frame: 0).
+// Where the music is in the crawl now, in seconds from the crawl's start
+// (?from, else tick 0), where a video saved from that start begins its
+// sound; negative before the start, where the music has not begun (before
+// the crawl's first frame: 0).
 function crawlSeconds() {
-  return program === null ? 0 : program._tolvarenTick() / musicPace();
+  return program === null ? 0 : (program._tolvarenTick() - program._tolvarenStartTick()) / musicPace();
 }
 
 // The sound device's clock as it reaches the speakers, read between its
@@ -101,7 +103,7 @@ function wakeSound() {
 function followMusic() {
   if (music !== null && program !== null) {
     const want = crawlSeconds();
-    const playing = heard && program._tolvarenPaused() !== 1 && want < music.buffer.duration;
+    const playing = heard && program._tolvarenPaused() !== 1 && want >= 0 && want < music.buffer.duration;
     if (playing && sound.state !== 'running') {
       stopVoice();
       askForSound();
@@ -121,7 +123,7 @@ requestAnimationFrame(followMusic);
 function musicTime() {
   if (music === null) return null;
   if (voice !== null && sound.state === 'running') return voicePosition();
-  return Math.min(crawlSeconds(), music.buffer.duration);
+  return Math.max(0, Math.min(crawlSeconds(), music.buffer.duration));
 }
 
 // The music's length in seconds, or null without music.
