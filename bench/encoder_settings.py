@@ -21,14 +21,15 @@ Figures only: nothing here passes or fails. Needs $DISPLAY (the recorder).
 """
 import json
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from video_quality import ffmpeg, mean_psnr, record_pngs, rgb_quality, run  # noqa: E402
 RECORD = os.path.abspath(os.environ["TOLVAREN_RECORD"])
 SAMPLE = os.path.join(ROOT, "captions.txt")
 FROM = 6000          # rows of the sample in view throughout
@@ -102,63 +103,27 @@ CANDIDATES = [
 ]
 
 
-def run(command, **kwargs):
-    return subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kwargs)
-
-
-def record_pngs(scratch, size, transparent):
+def record(scratch, size, transparent):
     folder = os.path.join(scratch, "alpha" if transparent else "opaque")
-    to = FROM + (FRAMES - 1) * TICKS_PER_FRAME
-    run([RECORD, "--captions", SAMPLE, "--size", size, "--fps", str(FPS), "--ticks-per-frame", str(TICKS_PER_FRAME),
-         "--from", str(FROM), "--to", str(to), "-y", "-o", os.path.join(folder, "f%06d.png")] +
-        (["--transparent"] if transparent else []))
-    return os.path.join(folder, "f%06d.png")
-
-
-def ffmpeg(*args):
-    return ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", *args]
+    return record_pngs(RECORD, SAMPLE, folder, size, FPS, FROM, TICKS_PER_FRAME, FRAMES, transparent)
 
 
 def raw_input(size, pixels):
     return ["-f", "rawvideo", "-pix_fmt", pixels, "-s", size, "-r", str(FPS)]
 
 
-def measure(stats, pattern):
-    """The mean of every frame's `pattern` figure in a psnr/ssim stats file."""
-    values = [float(m.group(1)) for m in re.finditer(pattern, stats)]
-    return sum(values) / len(values) if values else float("nan")
-
-
-def psnr_line(stats):
-    # psnr's per-frame 'psnr_avg:' is the frame's; inf on an exact frame
-    values = [float(v) for v in re.findall(r"psnr_avg:(\S+)", stats)]
-    finite = [v for v in values if v != float("inf")]
-    return sum(finite) / len(finite) if finite else float("inf")
-
-
-def quality(scratch, size, out, pngs, raw, pixels, alpha):
-    """PSNR and SSIM of the decoded frames in RGB against the opaque PNGs
-    (an overlay laid over black first: what it gives back), and the luma's
-    PSNR, or with alpha the alpha plane's, against what the encoder was given."""
+def quality(size, out, pngs, raw, pixels, alpha):
+    """PSNR and SSIM in RGB against the opaque PNGs, and the luma's PSNR
+    (with alpha: the alpha plane's) against what the encoder was given."""
+    psnr, ssim = rgb_quality(out, pngs, size, FPS, alpha)
     decoder = ["-c:v", "libvpx-vp9"] if out.endswith(".webm") and alpha else []
-    to_rgb = "scale=in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int"
-    if alpha:
-        to_rgb += ",format=rgba[fg];color=black:s=%s:r=%d[bg];[bg][fg]overlay=shortest=1" % (size, FPS)
-    psnr_file = os.path.join(scratch, "psnr.log")
-    ssim_file = os.path.join(scratch, "ssim.log")
-    plane_file = os.path.join(scratch, "plane.log")
-    graph = ("[0:v]%s,format=rgb24,split[a1][a2];[1:v]format=rgb24,split[b1][b2];[a1][b1]psnr=stats_file=%s;"
-             "[a2][b2]ssim=stats_file=%s" % (to_rgb, psnr_file, ssim_file))
-    run(ffmpeg(*decoder, "-i", out, "-framerate", str(FPS), "-i", pngs, "-lavfi", graph, "-f", "null", "-"))
     plane = "extractplanes=a" if alpha else "extractplanes=y"
-    plane_graph = "[0:v]format=%s,%s[a];[1:v]%s[b];[a][b]psnr=stats_file=%s" % (pixels, plane, plane, plane_file)
-    run(ffmpeg(*decoder, "-i", out, *raw_input(size, pixels), "-i", raw, "-lavfi", plane_graph, "-f", "null", "-"))
-    with open(psnr_file) as f:
-        psnr = psnr_line(f.read())
-    with open(ssim_file) as f:
-        ssim = measure(f.read(), r"All:(\S+)")
-    with open(plane_file) as f:
-        plane_psnr = psnr_line(f.read())
+    with tempfile.TemporaryDirectory(prefix="tolvaren-plane-") as scratch:
+        stats = os.path.join(scratch, "plane.log")
+        graph = "[0:v]format=%s,%s[a];[1:v]%s[b];[a][b]psnr=stats_file=%s" % (pixels, plane, plane, stats)
+        run(ffmpeg(*decoder, "-i", out, *raw_input(size, pixels), "-i", raw, "-lavfi", graph, "-f", "null", "-"))
+        with open(stats) as f:
+            plane_psnr = mean_psnr(f.read())
     return psnr, ssim, plane_psnr
 
 
@@ -172,7 +137,7 @@ def main():
         print("| size | settings | encoder fps | file | PSNR RGB | SSIM RGB | PSNR luma | PSNR alpha |")
         print("|---|---|---|---|---|---|---|---|")
         for size in SIZES:
-            pngs = {kind: record_pngs(scratch, size, kind == "alpha") for kind in ("opaque", "alpha")}
+            pngs = {kind: record(scratch, size, kind == "alpha") for kind in ("opaque", "alpha")}
             raws = {}
             taken = {}  # candidates taken a codec, for --smoke
             for name, pixels, suffix, options in CANDIDATES:
@@ -192,7 +157,7 @@ def main():
                 run(ffmpeg(*raw_input(size, pixels), "-i", raws[pixels], *options, "-y", out))
                 fps = FRAMES / (time.monotonic() - start)
                 alpha = pixels != "yuv420p"
-                psnr, ssim, plane = quality(scratch, size, out, pngs["opaque"], raws[pixels], pixels, alpha)
+                psnr, ssim, plane = quality(size, out, pngs["opaque"], raws[pixels], pixels, alpha)
                 megabytes = os.path.getsize(out) / 1e6
                 results.append({"size": size, "settings": name, "fps": fps, "MB": megabytes, "psnr": psnr,
                                 "ssim": ssim, "luma": None if alpha else plane, "alpha": plane if alpha else None})

@@ -7,11 +7,14 @@ Frames a second made, for the sample captions, at 1280x720 and 1920x1080:
   drawing and reading back alone, then whole videos (WebM VP9, WebM VP9
   with alpha, MP4 H.264), from the call to the finished file;
 - tolvaren-record with the same settings under the same Xvfb, from its
-  start to its end.
+  start to its end, at each --quality;
+and for every video its size and its frames' PSNR and SSIM against the
+recorder's own PNGs of them (video_quality.py).
 
 Figures only: nothing here passes or fails on time. Needs $DISPLAY.
   TOLVAREN_WEB_SITE  the built site     TOLVAREN_RECORD  the recorder
   --smoke            each figure once, briefly
+  --qualities Q,...  the recorder's --quality values [draft,good,best]; "-" runs it without --quality
 """
 import base64
 import os
@@ -24,21 +27,25 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import serve, start_browser  # noqa: E402
+from video_quality import record_pngs, rgb_quality  # noqa: E402
 
 SITE = os.path.abspath(os.environ["TOLVAREN_WEB_SITE"])
 RECORD = os.path.abspath(os.environ["TOLVAREN_RECORD"])
 SMOKE = "--smoke" in sys.argv[1:]
+QUALITIES = (sys.argv[sys.argv.index("--qualities") + 1] if "--qualities" in sys.argv else "draft,good,best").split(",")
 SAMPLE = os.path.join(ROOT, "captions.txt")
 PAGE = [os.path.join(ROOT, "tests", "web", name) for name in ("video_page.html", "video_page.js")]
 FRAMES = 10 if SMOKE else 600     # a video's frames: 10 s at 60 frames a second
 FROM = 6000                       # rows of the sample in view throughout
 TICKS_PER_FRAME = 12
 SIZES = ("1280x720", "1920x1080")
-KINDS = (  # name, settings, recorder's output suffix
-    ("WebM (VP9)", {"format": "webm"}, ".webm"),
-    ("WebM with alpha", {"format": "webm", "transparent": True}, ".webm"),
-    ("MP4 (H.264)", {"format": "mp4"}, ".mp4"),
+KINDS = (  # name, settings, recorder's output suffix, whether the page makes it
+    ("WebM (VP9)", {"format": "webm"}, ".webm", True),
+    ("WebM with alpha", {"format": "webm", "transparent": True}, ".webm", True),
+    ("MP4 (H.264)", {"format": "mp4"}, ".mp4", True),
+    ("MOV with alpha (ProRes 4444)", {"format": "mov", "transparent": True}, ".mov", False),
 )
 
 
@@ -73,29 +80,37 @@ def drawing_rate(browser, size):
         """, width, height, FROM, TICKS_PER_FRAME, FRAMES)
 
 
-def page_rate(browser, video):
-    """Frames a second of a whole video, and its size in bytes."""
+def page_rate(browser, video, out):
+    """Frames a second of a whole video, written to `out` once timed."""
     start = time.monotonic()
     result = browser.execute_async_script("""
         const [settings, done] = arguments;
         window.tolvarenVideo.saveVideo(window.videoTest.program, settings)
-          .then((blob) => done({bytes: blob.size}), (e) => done({error: e.message}));
+          .then((blob) => { window.videoBenchBlob = blob; done({bytes: blob.size}); },
+                (e) => done({error: e.message}));
         """, video)
     seconds = time.monotonic() - start
     if "error" in result:
         raise RuntimeError(result["error"])
-    return FRAMES / seconds, result["bytes"]
+    data = browser.execute_async_script("""
+        const done = arguments[0];
+        const reader = new FileReader();
+        reader.onload = () => done(reader.result.slice(reader.result.indexOf(",") + 1));
+        reader.readAsDataURL(window.videoBenchBlob);
+        """)
+    with open(out, "wb") as f:
+        f.write(base64.b64decode(data))
+    return FRAMES / seconds
 
 
-def recorder_rate(video, suffix, scratch):
-    out = os.path.join(scratch, "recorded" + suffix)
+def recorder_rate(video, quality, out):
     command = [RECORD, "--captions", SAMPLE, "--size", video["size"], "--fps", "60",
                "--ticks-per-frame", str(TICKS_PER_FRAME), "--from", str(video["from"]), "--to", str(video["to"]),
-               "-y", "-o", out] + (["--transparent"] if video.get("transparent") else [])
+               "-y", "-o", out] + (["--transparent"] if video.get("transparent") else []) + \
+              ([] if quality == "-" else ["--quality", quality])
     start = time.monotonic()
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    seconds = time.monotonic() - start
-    return FRAMES / seconds, os.path.getsize(out)
+    return FRAMES / (time.monotonic() - start)
 
 
 def main():
@@ -109,19 +124,26 @@ def main():
     try:
         browser.set_script_timeout(900)
         open_page(browser, base)
-        print("%d frames of the sample from tick %d, %d ticks a frame, 60 frames a second" %
-              (FRAMES, FROM, TICKS_PER_FRAME))
-        print("| size | video | page, frames a second | recorder, frames a second | page / recorder |"
-              " page's file | recorder's file |")
+        print("%d frames of the sample from tick %d, %d ticks a frame, 60 frames a second; %d cores (affinity)" %
+              (FRAMES, FROM, TICKS_PER_FRAME, len(os.sched_getaffinity(0))))
+        print("| size | video | made by | frames a second | file | PSNR | SSIM |")
         print("|---|---|---|---|---|---|---|")
         for size in SIZES:
-            print("| %s | drawn and read back only | %.0f | | | | |" % (size, drawing_rate(browser, size)))
-            for name, extra, suffix in KINDS:
+            print("| %s | drawn and read back only | page | %.0f | | | |" % (size, drawing_rate(browser, size)),
+                  flush=True)
+            pngs = record_pngs(RECORD, SAMPLE, os.path.join(scratch, "pngs-" + size), size, 60, FROM,
+                               TICKS_PER_FRAME, FRAMES)
+            for name, extra, suffix, in_page in KINDS:
                 video = settings(size, extra)
-                page, page_bytes = page_rate(browser, video)
-                recorder, recorder_bytes = recorder_rate(video, suffix, scratch)
-                print("| %s | %s | %.0f | %.0f | %.2f | %.1f MB | %.1f MB |" %
-                      (size, name, page, recorder, page / recorder, page_bytes / 1e6, recorder_bytes / 1e6))
+                makers = (["page"] if in_page else []) + ["recorder" + ("" if q == "-" else ", " + q)
+                                                          for q in QUALITIES]
+                for maker, quality in zip(makers, ([None] if in_page else []) + QUALITIES):
+                    out = os.path.join(scratch, "video" + suffix)
+                    rate = page_rate(browser, video, out) if quality is None else recorder_rate(video, quality, out)
+                    psnr, ssim = rgb_quality(out, pngs, size, 60, bool(extra.get("transparent")))
+                    print("| %s | %s | %s | %.0f | %.2f MB | %.2f dB | %.4f |" %
+                          (size, name, maker, rate, os.path.getsize(out) / 1e6, psnr, ssim), flush=True)
+                    os.remove(out)
     finally:
         browser.quit()
         server.shutdown()
