@@ -105,13 +105,14 @@ const QualitySettings kSettings[] = {
     {"libx264", Quality::good, {{"crf", "18"}, {"preset", "medium"}}},
     {"libx264", Quality::best, {{"crf", "18"}, {"preset", "medium"}}},
     // b 0: the quality (crf) alone decides the rate. The realtime deadline
-    // is four times as fast as the good one at any cpu-used; tuned for
-    // screen content (sharp edges on flat black) its files are a quarter
-    // smaller. Opaque and with alpha alike.
+    // is three to four times as fast as the good one; tuned for screen
+    // content (sharp edges on flat black) its files are a quarter smaller,
+    // and at cpu-used 7 a quarter smaller again than at 8, for a fifth of
+    // the speed. Opaque and with alpha alike.
     {"libvpx-vp9", Quality::draft,
      {{"crf", "30"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "8"}, {"tune-content", "screen"}, {"row-mt", "1"}}},
     {"libvpx-vp9", Quality::good,
-     {{"crf", "24"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "8"}, {"tune-content", "screen"}, {"row-mt", "1"}}},
+     {{"crf", "24"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "7"}, {"tune-content", "screen"}, {"row-mt", "1"}}},
     {"libvpx-vp9", Quality::best, {{"crf", "24"}, {"b", "0"}, {"cpu-used", "4"}, {"row-mt", "1"}}},
     // The ProRes that holds alpha. The crawl's alpha has 8 bits, which 8
     // bits of ProRes alpha hold exactly, in a smaller file.

@@ -265,10 +265,9 @@ const Option kOptions[] = {
                                            "wide and average down: smooth letters, 1 to 4",    "1",            InUsage::own,   0,            setSupersample},
     {"",   "--line-width",      "PX",      "strokes PX pixels wide, 1 to 32 [the size's own:\n"
                                            "3 at 1280x720, in proportion to the size]",        nullptr,        InUsage::own,   0,            setLineWidth},
-    {"",   "--quality",         "draft|good|best",
-                                           "the encoding: faster with larger files (draft)\n"
-                                           "to slower with smaller ones (best: the settings\n"
-                                           "of 1.0)",                                          "good",         InUsage::own,   0,            setQuality},
+    {"",   "--quality",         "QUALITY", "draft, good or best: the encoding faster with\n"
+                                           "larger files to slower with smaller ones (best:\n"
+                                           "the settings of 1.0)",                             "good",         InUsage::own,   0,            setQuality},
     {"",   "--transparent",     nullptr,   "background of alpha 0, letters of alpha c\n"
                                            "(.webm, .mov, .mkv or .png only)",                 nullptr,        InUsage::own,   0,            setTransparent},
     {"",   "--letters",         "HOW",     "letters: the text read as UTF-8, in the crawl's\n"

@@ -6,10 +6,12 @@
 #include <ostream>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,59 @@ INSTANTIATE_TEST_SUITE_P(Table, QualitySettings, ::testing::Values(
     SettingsCase{"prores_ks", Quality::best, {{"profile", "4444"}}},
     SettingsCase{"png", Quality::best, {}},
     SettingsCase{"png", Quality::draft, {}}));
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// --help and the man page say the same of --quality.
+std::string words(const std::string& text) {
+    std::string out;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+TEST(QualityOption, HelpAndTheManPageSayTheSame) {
+    ScratchDir scratch;
+    const support::Outcome help = recording::record(scratch.path(), {"--help"});
+    ASSERT_EQ(help.status, 0);
+    // --help: the option's line and the lines under it that go on with its meaning.
+    std::istringstream lines(help.out);
+    std::string said;
+    bool inside = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("      --quality QUALITY", 0) == 0) {
+            inside = true;
+            said = line.substr(std::string("      --quality QUALITY").size());
+        } else if (inside && line.rfind(std::string(27, ' '), 0) == 0) {
+            said += " " + line;
+        } else if (inside) {
+            break;
+        }
+    }
+    said = words(said);
+    ASSERT_FALSE(said.empty()) << help.out;
+    // The man page: the text after the option's tag, up to the next one.
+    std::istringstream page(readFile(TOLVAREN_RECORD_MAN));
+    std::string told;
+    inside = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line == ".BI \\-\\-quality \" QUALITY\"") {
+            inside = true;
+        } else if (inside && line.rfind(".TP", 0) == 0) {
+            break;
+        } else if (inside) {
+            for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.replace(at, 2, "-");
+            told += " " + line;
+        }
+    }
+    told = words(told);
+    ASSERT_FALSE(told.empty());
+    told[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(told[0])));
+    EXPECT_EQ(told.substr(0, said.size() + 1), said + ".") << told;
+}
 
 // ---------------------------------------------------------------- the videos
 
@@ -84,11 +139,6 @@ protected:
 };
 ScratchDir* QualityFloor::scratch_ = nullptr;
 DecodedVideo* QualityFloor::drawn_ = nullptr;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST_P(QualityFloor, KeepsTheDrawnFramesAtLeastThisNear) {
     const FloorCase& c = GetParam();
