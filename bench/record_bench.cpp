@@ -193,7 +193,8 @@ void registerRuns() {
     // Each format opaque and as an overlay: the codec decides.
     for (const VideoFormat format : {VideoFormat::mov, VideoFormat::mkv, VideoFormat::webm, VideoFormat::pngSequence})
         for (const bool transparent : {false, true})
-            add(Run{Part::recorder, Captions::sample, kSizes[0], format, transparent, 1});
+            if (format != VideoFormat::webm && !(format == VideoFormat::mov && transparent))  // below
+                add(Run{Part::recorder, Captions::sample, kSizes[0], format, transparent, 1});
     // The other encoders against the halves, and each quality: VP9, opaque
     // and with alpha, and ProRes 4444.
     const struct {
