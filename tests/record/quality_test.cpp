@@ -171,16 +171,16 @@ TEST_P(QualityFloor, KeepsTheDrawnFramesAtLeastThisNear) {
 // The floors: what each video made here, at 640x360 with 2-pixel strokes,
 // less 1 dB for other machines' threads (x264's and libvpx's output moves a
 // little with their number). A quality given another's settings falls below
-// its floor: good's VP9 at draft's crf (30) is 45.1 dB.
+// its floor: good's VP9 with draft's settings is 45.1 dB.
 INSTANTIATE_TEST_SUITE_P(Formats, QualityFloor, ::testing::Values(
     FloorCase{"H264Draft", "draft.mp4", false, "draft", 46.0, " me=dia subme=1 "},    // 47.1 dB
     FloorCase{"H264Good", "good.mp4", false, "good", 44.5, " me=hex subme=7 "},       // 45.6
     FloorCase{"H264Best", "best.mp4", false, "best", 44.5, " me=hex subme=7 "},       // 45.6
     FloorCase{"Vp9Draft", "draft.webm", false, "draft", 44.0, nullptr},               // 45.1
-    FloorCase{"Vp9Good", "good.webm", false, "good", 46.0, nullptr},                  // 47.1
+    FloorCase{"Vp9Good", "good.webm", false, "good", 46.6, nullptr},                  // 47.6
     FloorCase{"Vp9Best", "best.webm", false, "best", 46.4, nullptr},                  // 47.4
     FloorCase{"Vp9AlphaDraft", "draft-alpha.webm", true, "draft", 49.0, nullptr},     // 50.1
-    FloorCase{"Vp9AlphaGood", "good-alpha.webm", true, "good", 52.2, nullptr},        // 53.2
+    FloorCase{"Vp9AlphaGood", "good-alpha.webm", true, "good", 53.0, nullptr},        // 54.0
     FloorCase{"Vp9AlphaBest", "best-alpha.webm", true, "best", 52.8, nullptr},        // 53.8
     FloorCase{"ProResGood", "good.mov", true, "good", 75.0, nullptr},                 // 76.6
     FloorCase{"ProResBest", "best.mov", true, "best", 75.0, nullptr}),
