@@ -329,7 +329,11 @@ void addStream(VideoEncoder::Parts& p, const Codec& chosen, const std::string& p
     c->time_base = AVRational{1, fps};
     c->framerate = AVRational{fps, 1};
     c->sample_aspect_ratio = AVRational{1, 1};
-    c->thread_count = 0;  // as many threads as the encoder finds useful
+    // As many threads as the encoder finds useful for the cores the process
+    // may run on, beside llvmpipe's, which take every core too: fewer of
+    // the encoder's cost up to half the speed, fewer of llvmpipe's gained
+    // nothing (docs/benchmarks.md).
+    c->thread_count = 0;
     if (isVideoColour(chosen.pixels)) {
         // BT.709 colours, limited range: what players assume for video.
         c->color_range = AVCOL_RANGE_MPEG;
