@@ -107,8 +107,8 @@ const QualitySettings kSettings[] = {
     // b 0: the quality (crf) alone decides the rate. The realtime deadline
     // is three to four times as fast as the good one; tuned for screen
     // content (sharp edges on flat black) its files are a quarter smaller,
-    // and at cpu-used 7 a quarter smaller again than at 8, for a fifth of
-    // the speed. Opaque and with alpha alike.
+    // and at cpu-used 7 a quarter smaller again than at 8, a fifth slower.
+    // Opaque and with alpha alike.
     {"libvpx-vp9", Quality::draft,
      {{"crf", "30"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "8"}, {"tune-content", "screen"}, {"row-mt", "1"}}},
     {"libvpx-vp9", Quality::good,
