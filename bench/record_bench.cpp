@@ -5,7 +5,8 @@
 // (captureCrawlFrame, of the rows that may light a pixel, as the recorder
 // draws them, and of every row, as the program's window draws them) and
 // encoding alone (VideoEncoder) of the same frames with the same settings.
-// Then what --supersample and --transparent cost. The target for a long
+// Then what --supersample and --transparent cost, and each encoder at each
+// --quality. The target for a long
 // text: the 200-row table's recorder at least 0.6 times the sample's.
 // Needs a display (scripts/with-xvfb.sh).
 //
@@ -68,6 +69,7 @@ struct Run {
     VideoFormat format;
     bool transparent;
     int supersample;
+    Quality quality = Quality::good;
 };
 
 void fillTable(Captions captions) {
@@ -105,7 +107,7 @@ void recordFrames(benchmark::State& state, Run run) {
     ScratchDir scratch;
     try {
         VideoEncoder encoder(outputIn(scratch, run.format), run.format, run.transparent, run.size.width,
-                             run.size.height, defaults.fps);
+                             run.size.height, defaults.fps, nullptr, run.quality);
         std::vector<RgbFrame> reel;
         if (run.part == Part::encoding)
             for (int k = 0; k < kReelFrames; ++k) reel.push_back(nextFrame(run, defaults.ticksPerFrame));
@@ -145,6 +147,15 @@ const char* partName(Part part) {
     return "?";
 }
 
+const char* qualityName(Quality quality) {
+    switch (quality) {
+    case Quality::draft: return "draft";
+    case Quality::good: return "good";
+    case Quality::best: return "best";
+    }
+    return "?";
+}
+
 const char* formatName(VideoFormat format) {
     switch (format) {
     case VideoFormat::mp4: return "mp4";
@@ -160,7 +171,8 @@ void add(const Run& run) {
     const std::string name = std::string(partName(run.part)) + "/" +
                              (run.captions == Captions::sample ? "sample" : "rows:200") + "/" +
                              std::to_string(run.size.width) + "x" + std::to_string(run.size.height) + "/" +
-                             formatName(run.format) + (run.transparent ? "+alpha" : "") +
+                             formatName(run.format) + (run.transparent ? "+alpha" : "") + "/" +
+                             qualityName(run.quality) +
                              (run.supersample > 1 ? "/supersample:" + std::to_string(run.supersample) : "");
     benchmark::RegisterBenchmark(name.c_str(), recordFrames, run)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
@@ -181,7 +193,21 @@ void registerRuns() {
     // Each format opaque and as an overlay: the codec decides.
     for (const VideoFormat format : {VideoFormat::mov, VideoFormat::mkv, VideoFormat::webm, VideoFormat::pngSequence})
         for (const bool transparent : {false, true})
-            add(Run{Part::recorder, Captions::sample, kSizes[0], format, transparent, 1});
+            if (format != VideoFormat::webm && !(format == VideoFormat::mov && transparent))  // below
+                add(Run{Part::recorder, Captions::sample, kSizes[0], format, transparent, 1});
+    // The other encoders against the halves, and each quality: VP9, opaque
+    // and with alpha, and ProRes 4444.
+    const struct {
+        VideoFormat format;
+        bool transparent;
+    } kEncoders[] = {{VideoFormat::mp4, false}, {VideoFormat::webm, false}, {VideoFormat::webm, true},
+                     {VideoFormat::mov, true}};
+    for (const Size size : kSizes)
+        for (const auto& e : kEncoders)
+            for (const Quality quality : {Quality::draft, Quality::good, Quality::best})
+                for (const Part part : {Part::recorder, Part::encoding})
+                    if (e.format != VideoFormat::mp4 || quality != Quality::good)  // above
+                        add(Run{part, Captions::sample, size, e.format, e.transparent, 1, quality});
 }
 
 // Which encoder each format takes, opaque and with alpha.

@@ -9,11 +9,14 @@ Frames a second made, for the sample captions, at 1280x720 and 1920x1080:
   WAV file or copied from one of the container's codec), from the call to
   the finished file;
 - tolvaren-record with the same settings under the same Xvfb, from its
-  start to its end.
+  start to its end, at each --quality;
+and for every video its size and its frames' PSNR and SSIM against the
+recorder's own PNGs of them (video_quality.py).
 
 Figures only: nothing here passes or fails on time. Needs $DISPLAY.
   TOLVAREN_WEB_SITE  the built site     TOLVAREN_RECORD  the recorder
   --smoke            each figure once, briefly
+  --qualities Q,...  the recorder's --quality values [draft,good,best]; "-" runs it without --quality
 """
 import base64
 import os
@@ -26,25 +29,29 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import serve, start_browser  # noqa: E402
+from video_quality import record_pngs, rgb_quality  # noqa: E402
 
 SITE = os.path.abspath(os.environ["TOLVAREN_WEB_SITE"])
 RECORD = os.path.abspath(os.environ["TOLVAREN_RECORD"])
 SMOKE = "--smoke" in sys.argv[1:]
+QUALITIES = (sys.argv[sys.argv.index("--qualities") + 1] if "--qualities" in sys.argv else "draft,good,best").split(",")
 SAMPLE = os.path.join(ROOT, "captions.txt")
 PAGE = [os.path.join(ROOT, "tests", "web", name) for name in ("video_page.html", "video_page.js")]
 FRAMES = 10 if SMOKE else 600     # a video's frames: 10 s at 60 frames a second
 FROM = 6000                       # rows of the sample in view throughout
 TICKS_PER_FRAME = 12
 SIZES = ("1280x720", "1920x1080")
-KINDS = (  # name, settings, recorder's output suffix, sound file (None: none)
-    ("WebM (VP9)", {"format": "webm"}, ".webm", None),
-    ("WebM with alpha", {"format": "webm", "transparent": True}, ".webm", None),
-    ("MP4 (H.264)", {"format": "mp4"}, ".mp4", None),
-    ("WebM, music from WAV (Opus)", {"format": "webm"}, ".webm", "music.wav"),
-    ("WebM, music from Opus (copied)", {"format": "webm"}, ".webm", "music.opus"),
-    ("MP4, music from WAV (AAC)", {"format": "mp4"}, ".mp4", "music.wav"),
-    ("MP4, music from M4A (copied)", {"format": "mp4"}, ".mp4", "music.m4a"),
+KINDS = (  # name, settings, recorder's output suffix, whether the page makes it, sound file (None: none)
+    ("WebM (VP9)", {"format": "webm"}, ".webm", True, None),
+    ("WebM with alpha", {"format": "webm", "transparent": True}, ".webm", True, None),
+    ("MP4 (H.264)", {"format": "mp4"}, ".mp4", True, None),
+    ("MOV with alpha (ProRes 4444)", {"format": "mov", "transparent": True}, ".mov", False, None),
+    ("WebM, music from WAV (Opus)", {"format": "webm"}, ".webm", True, "music.wav"),
+    ("WebM, music from Opus (copied)", {"format": "webm"}, ".webm", True, "music.opus"),
+    ("MP4, music from WAV (AAC)", {"format": "mp4"}, ".mp4", True, "music.wav"),
+    ("MP4, music from M4A (copied)", {"format": "mp4"}, ".mp4", True, "music.m4a"),
 )
 # The music: a tone as long as the video, in each file FFmpeg makes.
 SOUNDS = {"music.wav": [], "music.opus": ["-c:a", "libopus", "-b:a", "128k"], "music.m4a": ["-c:a", "aac"]}
@@ -89,9 +96,10 @@ def make_sounds(folder):
                         os.path.join(folder, name)], check=True)
 
 
-def page_rate(browser, video, sound):
-    """Frames a second of a whole video, and its size in bytes; with the
-    served `sound` as its music, where given (fetched before the clock starts)."""
+def page_rate(browser, video, out, sound):
+    """Frames a second of a whole video, written to `out` once timed; with
+    the served `sound` as its music, where given (fetched before the clock
+    starts)."""
     if sound:
         browser.execute_async_script("""
             const [sound, done] = arguments;
@@ -101,25 +109,32 @@ def page_rate(browser, video, sound):
     result = browser.execute_async_script("""
         const [settings, sound, done] = arguments;
         window.tolvarenVideo.saveVideo(window.videoTest.program, sound ? {...settings, audio: window.benchSound} : settings)
-          .then((blob) => done({bytes: blob.size}), (e) => done({error: e.message}));
+          .then((blob) => { window.videoBenchBlob = blob; done({bytes: blob.size}); },
+                (e) => done({error: e.message}));
         """, video, sound)
     seconds = time.monotonic() - start
     if "error" in result:
         raise RuntimeError(result["error"])
-    return FRAMES / seconds, result["bytes"]
+    data = browser.execute_async_script("""
+        const done = arguments[0];
+        const reader = new FileReader();
+        reader.onload = () => done(reader.result.slice(reader.result.indexOf(",") + 1));
+        reader.readAsDataURL(window.videoBenchBlob);
+        """)
+    with open(out, "wb") as f:
+        f.write(base64.b64decode(data))
+    return FRAMES / seconds
 
 
-def recorder_rate(video, suffix, sound, scratch):
-    out = os.path.join(scratch, "recorded" + suffix)
+def recorder_rate(video, quality, out, sound):
+    """Frames a second of the recorder's run, with the sound file `sound`, where given."""
     command = [RECORD, "--captions", SAMPLE, "--size", video["size"], "--fps", "60",
                "--ticks-per-frame", str(TICKS_PER_FRAME), "--from", str(video["from"]), "--to", str(video["to"]),
-               "-y", "-o", out] + (["--transparent"] if video.get("transparent") else [])
-    if sound:
-        command += ["--audio", os.path.join(scratch, "site", sound)]
+               "-y", "-o", out] + (["--transparent"] if video.get("transparent") else []) + \
+              ([] if quality == "-" else ["--quality", quality]) + (["--audio", sound] if sound else [])
     start = time.monotonic()
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    seconds = time.monotonic() - start
-    return FRAMES / seconds, os.path.getsize(out)
+    return FRAMES / (time.monotonic() - start)
 
 
 def main():
@@ -134,21 +149,29 @@ def main():
     try:
         browser.set_script_timeout(900)
         open_page(browser, base)
-        print("%d frames of the sample from tick %d, %d ticks a frame, 60 frames a second" %
-              (FRAMES, FROM, TICKS_PER_FRAME))
-        print("| size | video | page, frames a second | recorder, frames a second | page / recorder |"
-              " page's file | recorder's file |")
+        print("%d frames of the sample from tick %d, %d ticks a frame, 60 frames a second; %d cores (affinity)" %
+              (FRAMES, FROM, TICKS_PER_FRAME, len(os.sched_getaffinity(0))))
+        print("| size | video | made by | frames a second | file | PSNR | SSIM |")
         print("|---|---|---|---|---|---|---|")
         for size in SIZES:
-            print("| %s | drawn and read back only | %.0f | | | | |" % (size, drawing_rate(browser, size)))
-            for name, extra, suffix, sound in KINDS:
+            print("| %s | drawn and read back only | page | %.0f | | | |" % (size, drawing_rate(browser, size)),
+                  flush=True)
+            pngs = record_pngs(RECORD, SAMPLE, os.path.join(scratch, "pngs-" + size), size, 60, FROM,
+                               TICKS_PER_FRAME, FRAMES)
+            for name, extra, suffix, in_page, sound in KINDS:
                 if sound and size != SIZES[0]:
                     continue  # the music costs the same at any size
                 video = settings(size, extra)
-                page, page_bytes = page_rate(browser, video, sound)
-                recorder, recorder_bytes = recorder_rate(video, suffix, sound, scratch)
-                print("| %s | %s | %.0f | %.0f | %.2f | %.1f MB | %.1f MB |" %
-                      (size, name, page, recorder, page / recorder, page_bytes / 1e6, recorder_bytes / 1e6))
+                makers = (["page"] if in_page else []) + ["recorder" + ("" if q == "-" else ", " + q)
+                                                          for q in QUALITIES]
+                for maker, quality in zip(makers, ([None] if in_page else []) + QUALITIES):
+                    out = os.path.join(scratch, "video" + suffix)
+                    rate = (page_rate(browser, video, out, sound) if quality is None else
+                            recorder_rate(video, quality, out, sound and os.path.join(served, sound)))
+                    psnr, ssim = rgb_quality(out, pngs, size, 60, bool(extra.get("transparent")))
+                    print("| %s | %s | %s | %.0f | %.2f MB | %.2f dB | %.4f |" %
+                          (size, name, maker, rate, os.path.getsize(out) / 1e6, psnr, ssim), flush=True)
+                    os.remove(out)
     finally:
         browser.quit()
         server.shutdown()

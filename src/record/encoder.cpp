@@ -17,13 +17,6 @@ extern "C" {
 
 namespace {
 
-// Quality: the letters are thin lines on black, which blur first.
-constexpr const char* kH264Crf = "18";     // near transparent
-constexpr const char* kH264Preset = "medium";
-constexpr const char* kVp9Crf = "24";
-constexpr const char* kVp9Speed = "4";     // libvpx cpu-used: 0 slowest .. 8 fastest
-constexpr const char* kProResProfile = "4444";  // the ProRes that holds alpha
-
 // What each format is written as, opaque and with alpha.
 struct Codec {
     const char* muxer;     // libavformat's name
@@ -67,21 +60,6 @@ const FormatSound kSounds[] = {
 constexpr long kSoundBitRate = 192000;  // AAC and Opus, bits a second
 constexpr int kPcmFrame = 1024;         // samples a packet of PCM
 
-// The encoder's settings, by its name.
-void settingsFor(const std::string& encoder, AVDictionary** settings) {
-    if (encoder == "libx264") {
-        av_dict_set(settings, "crf", kH264Crf, 0);
-        av_dict_set(settings, "preset", kH264Preset, 0);
-    } else if (encoder == "libvpx-vp9") {
-        av_dict_set(settings, "crf", kVp9Crf, 0);
-        av_dict_set(settings, "b", "0", 0);  // quality alone decides the rate
-        av_dict_set(settings, "cpu-used", kVp9Speed, 0);
-        av_dict_set(settings, "row-mt", "1", 0);
-    } else if (encoder == "prores_ks") {
-        av_dict_set(settings, "profile", kProResProfile, 0);
-    }
-}
-
 // The crawl draws only (c, c, 0) on black: as an overlay that is its
 // yellow with alpha c, straight (not multiplied into the colour), so that
 // composited over black it gives back the opaque frame.
@@ -111,7 +89,45 @@ void check(int code, const std::string& what) {
 // Whether the encoder takes video's YUV colours, not a picture's RGB.
 bool isVideoColour(AVPixelFormat pixels) { return pixels != AV_PIX_FMT_RGB24 && pixels != AV_PIX_FMT_RGBA; }
 
+// Each encoder's settings at each quality, chosen from measurement
+// (bench/encoder_settings.py, docs/benchmarks.md): frames a second, file
+// size, and PSNR and SSIM of the decoded frames against the drawn ones.
+// best is 1.0's. The letters are thin lines on black, which blur first.
+struct QualitySettings {
+    const char* encoder;
+    Quality quality;
+    std::vector<EncoderSetting> settings;
+};
+const QualitySettings kSettings[] = {
+    // medium already outruns the page's H.264 with smaller files; the faster
+    // presets lose PSNR, but for superfast, which doubles the size.
+    {"libx264", Quality::draft, {{"crf", "18"}, {"preset", "superfast"}}},
+    {"libx264", Quality::good, {{"crf", "18"}, {"preset", "medium"}}},
+    {"libx264", Quality::best, {{"crf", "18"}, {"preset", "medium"}}},
+    // b 0: the quality (crf) alone decides the rate. The realtime deadline
+    // is three to four times as fast as the good one; tuned for screen
+    // content (sharp edges on flat black) its files are a quarter smaller,
+    // and at cpu-used 7 a quarter smaller again than at 8, a fifth slower.
+    // Opaque and with alpha alike.
+    {"libvpx-vp9", Quality::draft,
+     {{"crf", "30"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "8"}, {"tune-content", "screen"}, {"row-mt", "1"}}},
+    {"libvpx-vp9", Quality::good,
+     {{"crf", "24"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "7"}, {"tune-content", "screen"}, {"row-mt", "1"}}},
+    {"libvpx-vp9", Quality::best, {{"crf", "24"}, {"b", "0"}, {"cpu-used", "4"}, {"row-mt", "1"}}},
+    // The ProRes that holds alpha. The crawl's alpha has 8 bits, which 8
+    // bits of ProRes alpha hold exactly, in a smaller file.
+    {"prores_ks", Quality::draft, {{"profile", "4444"}, {"alpha_bits", "8"}}},
+    {"prores_ks", Quality::good, {{"profile", "4444"}, {"alpha_bits", "8"}}},
+    {"prores_ks", Quality::best, {{"profile", "4444"}}},
+};
+
 }  // namespace
+
+std::vector<EncoderSetting> encoderSettings(const std::string& encoder, Quality quality) {
+    for (const QualitySettings& q : kSettings)
+        if (encoder == q.encoder && quality == q.quality) return q.settings;
+    return {};
+}
 
 const char* encoderName(VideoFormat format, bool transparent) { return codecFor(format, transparent).encoder; }
 
@@ -313,7 +329,11 @@ void addStream(VideoEncoder::Parts& p, const Codec& chosen, const std::string& p
     c->time_base = AVRational{1, fps};
     c->framerate = AVRational{fps, 1};
     c->sample_aspect_ratio = AVRational{1, 1};
-    c->thread_count = 0;  // as many threads as the encoder finds useful
+    // As many threads as the encoder finds useful for the cores the process
+    // may run on, beside llvmpipe's, which take every core too: fewer of
+    // the encoder's cost up to half the speed, fewer of llvmpipe's gained
+    // nothing (docs/benchmarks.md).
+    c->thread_count = 0;
     if (isVideoColour(chosen.pixels)) {
         // BT.709 colours, limited range: what players assume for video.
         c->color_range = AVCOL_RANGE_MPEG;
@@ -325,12 +345,17 @@ void addStream(VideoEncoder::Parts& p, const Codec& chosen, const std::string& p
 }
 
 // The encoder started with its settings, and the stream told what it makes.
-void openCodec(VideoEncoder::Parts& p, const Codec& chosen) {
+void openCodec(VideoEncoder::Parts& p, const Codec& chosen, Quality quality) {
     AVDictionary* settings = nullptr;
-    settingsFor(chosen.encoder, &settings);
+    for (const EncoderSetting& s : encoderSettings(chosen.encoder, quality))
+        av_dict_set(&settings, s.name.c_str(), s.value.c_str(), 0);
     const int opened = avcodec_open2(p.codec, p.encoder, &settings);
+    const int left = av_dict_count(settings);
+    const std::string unknown = left > 0 ? av_dict_get(settings, "", nullptr, AV_DICT_IGNORE_SUFFIX)->key : "";
     av_dict_free(&settings);
     check(opened, std::string("cannot start the ") + chosen.encoder + " encoder");
+    // An option the encoder did not take is a mistake in kSettings.
+    if (left > 0) throw EncodeError(std::string("the ") + chosen.encoder + " encoder has no option " + unknown);
     check(avcodec_parameters_from_context(p.stream->codecpar, p.codec), "cannot set up the video stream");
     p.stream->time_base = p.codec->time_base;
     p.stream->avg_frame_rate = p.codec->framerate;
@@ -442,7 +467,7 @@ void openFile(VideoEncoder::Parts& p, VideoFormat format, const std::string& pat
 }  // namespace
 
 VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, bool transparent, int width, int height,
-                           int fps, const SoundPlan* sound)
+                           int fps, const SoundPlan* sound, Quality quality)
     : parts_(new Parts) {
     av_log_set_level(AV_LOG_ERROR);  // the libraries' chatter is not the user's business
     Parts& p = *parts_;
@@ -451,7 +476,7 @@ VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, bool tra
     p.transparent = transparent;
     p.what = format == VideoFormat::pngSequence ? "the pictures" : "the video";
     addStream(p, chosen, path, width, height, fps);
-    openCodec(p, chosen);
+    openCodec(p, chosen, quality);
     p.fps = fps;
     if (sound != nullptr) addSound(p, *sound, format, transparent);
     allocatePicture(p, chosen);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "record/options.h"
 #include "record/sound.h"
@@ -34,7 +35,8 @@ struct SoundPlan {
     double videoSeconds = 0.0;  // how long the video lasts: its frames / fps
 };
 
-// Writes a video of width x height frames at `fps` frames a second to
+// Writes a video of width x height frames at `fps` frames a second, encoded
+// as `quality` says (encoderSettings), to
 // `path`, which may be named anything: the format is given (for an image
 // sequence `path` is its pattern, NAME%06d.png). `transparent`: each frame
 // becomes the crawl's yellow with its brightness as alpha. With `sound`,
@@ -44,7 +46,7 @@ struct SoundPlan {
 class VideoEncoder {
 public:
     VideoEncoder(const std::string& path, VideoFormat format, bool transparent, int width, int height, int fps,
-                 const SoundPlan* sound = nullptr);
+                 const SoundPlan* sound = nullptr, Quality quality = Quality::good);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -65,6 +67,18 @@ private:
 // The encoder's name for a format, opaque or with alpha: "libx264",
 // "libvpx-vp9", "prores_ks", "png"; nullptr when it has none.
 const char* encoderName(VideoFormat format, bool transparent);
+
+// One of libavcodec's options an encoder is started with: its name and value
+// as FFmpeg's own ffmpeg takes them ("-crf 18").
+struct EncoderSetting {
+    std::string name;
+    std::string value;
+    bool operator==(const EncoderSetting& other) const { return name == other.name && value == other.value; }
+};
+
+// The options a video encoder (by encoderName) is started with at a
+// quality, in the order they are set; none for one without settings (png).
+std::vector<EncoderSetting> encoderSettings(const std::string& encoder, Quality quality);
 
 // The encoder the format's sound is written with, opaque or with alpha:
 // "aac", "pcm_s16le" (MOV with ProRes 4444), "libopus" (WebM); nullptr for

@@ -167,7 +167,8 @@ RecordOptions setUp(int argc, char** argv, Output& out) {
 // Draws and encodes every frame; returns how many. Throws whatever fails.
 long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_point start) {
     const long total = framesUpTo(o);
-    VideoEncoder encoder(path, o.format, o.transparent, o.width, o.height, o.fps, o.audio.empty() ? nullptr : &sound);
+    VideoEncoder encoder(path, o.format, o.transparent, o.width, o.height, o.fps, o.audio.empty() ? nullptr : &sound,
+                         o.quality);
     EncodingPipeline encoding(encoder);
     ProgressLine progress;
     double lastShown = -kProgressPeriod;

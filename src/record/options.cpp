@@ -170,6 +170,19 @@ std::string setAudioFade(RecordOptions& o, const std::string& name, const std::s
     return "";
 }
 
+std::string setQuality(RecordOptions& o, const std::string& name, const std::string& value) {
+    const struct {
+        const char* name;
+        Quality quality;
+    } kQualities[] = {{"draft", Quality::draft}, {"good", Quality::good}, {"best", Quality::best}};
+    for (const auto& q : kQualities)
+        if (value == q.name) {
+            o.quality = q.quality;
+            return "";
+        }
+    return name + " must be draft, good or best, not '" + value + "'";
+}
+
 // Flags: no value. --until-gone asks for the end where the text has gone,
 // past the read end that holds without a length option.
 std::string setUntilGone(RecordOptions& o, const std::string&, const std::string&) {
@@ -252,6 +265,9 @@ const Option kOptions[] = {
                                            "wide and average down: smooth letters, 1 to 4",    "1",            InUsage::own,   0,            setSupersample},
     {"",   "--line-width",      "PX",      "strokes PX pixels wide, 1 to 32 [the size's own:\n"
                                            "3 at 1280x720, in proportion to the size]",        nullptr,        InUsage::own,   0,            setLineWidth},
+    {"",   "--quality",         "QUALITY", "draft, good or best: the encoding faster with\n"
+                                           "larger files to slower with smaller ones (best:\n"
+                                           "the settings of 1.0)",                             "good",         InUsage::own,   0,            setQuality},
     {"",   "--transparent",     nullptr,   "background of alpha 0, letters of alpha c\n"
                                            "(.webm, .mov, .mkv or .png only)",                 nullptr,        InUsage::own,   0,            setTransparent},
     {"",   "--letters",         "HOW",     "letters: the text read as UTF-8, in the crawl's\n"

@@ -10,6 +10,11 @@
 
 #include "record/output_name.h"
 
+// How the video is encoded: faster and larger to slower and smaller. best
+// keeps the settings of 1.0 (encoderSettings, record/encoder.h, says what
+// each one sets).
+enum class Quality { draft, good, best };
+
 struct RecordOptions {
     std::string captions;
     std::string out;
@@ -34,6 +39,7 @@ struct RecordOptions {
     int lineWidth = 0;              // stroke width in pixels [1..32]; 0: the frame size's own (crawl/stroke_width.h)
     bool bytes = false;             // --letters bytes: the caption file's bytes, as the desktop draws them
     bool transparent = false;       // background of alpha 0, letters of alpha c
+    Quality quality = Quality::good;  // --quality draft|good|best
     bool overwrite = false;         // -y: replace an existing output
     bool help = false;              // --help: print the usage and do nothing else
     VideoFormat format = VideoFormat::mp4;  // from `out`

@@ -2,6 +2,7 @@
 #include "decoded_video.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 extern "C" {
@@ -114,4 +115,25 @@ DecodedVideo decodeVideo(const std::string& path) {
     check(avcodec_send_packet(d.codec, nullptr), "cannot decode");
     drain();
     return video;
+}
+
+double lumaPsnr(const RgbFrame& a, const RgbFrame& b) {
+    if (a.width != b.width || a.height != b.height) return 0.0;
+    const auto luma = [](const std::vector<unsigned char>& v, std::size_t k) {
+        return 0.2126 * v[k] + 0.7152 * v[k + 1] + 0.0722 * v[k + 2];
+    };
+    double sum = 0.0;
+    for (std::size_t k = 0; k < a.rgb.size(); k += 3) {
+        const double d = luma(a.rgb, k) - luma(b.rgb, k);
+        sum += d * d;
+    }
+    const double mse = sum / static_cast<double>(a.rgb.size() / 3);
+    return mse == 0.0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+RgbFrame overBlack(const RgbFrame& colour, const std::vector<unsigned char>& alpha) {
+    RgbFrame f = colour;
+    for (std::size_t k = 0; k < f.rgb.size(); ++k)
+        f.rgb[k] = static_cast<unsigned char>(std::lround(colour.rgb[k] * alpha[k / 3] / 255.0));
+    return f;
 }

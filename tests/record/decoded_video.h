@@ -27,3 +27,13 @@ struct DecodedVideo {
 // alpha is decoded with libvpx, which reads the alpha channel that
 // FFmpeg's own VP9 decoder leaves aside.
 DecodedVideo decodeVideo(const std::string& path);
+
+// Peak signal-to-noise ratio of b's luma against a's, in dB: BT.709 luma
+// worked out from the RGB of both. A video halves colour in both directions
+// (yuv420p), which blurs the colour at the edges of thin yellow lines on
+// black whatever the encoder does; the picture's detail is in the luma.
+// Infinite when they are equal; 0 when their sizes differ.
+double lumaPsnr(const RgbFrame& a, const RgbFrame& b);
+
+// The frame with alpha laid over black.
+RgbFrame overBlack(const RgbFrame& colour, const std::vector<unsigned char>& alpha);

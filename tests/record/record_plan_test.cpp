@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Table, BadOptions, ::testing::Values(
     BadCase{{"--line-width", "33"}, "not '33'"},
     BadCase{{"--line-width", "2.5"}, "not '2.5'"},
     BadCase{{"--transparent=1"}, "takes no value"},
+    BadCase{{"--quality", "fast"}, "--quality must be draft, good or best, not 'fast'"},
+    BadCase{{"--quality", "Best"}, "not 'Best'"},
+    BadCase{{"--quality"}, "--quality needs a value"},
     BadCase{{"-o", "crawl.avi"}, "cannot tell what to write from the name 'crawl.avi'"},
     BadCase{{"-o", ".mp4"}, "'.mp4' has no name before .mp4: give one, e.g. crawl.mp4"},
     BadCase{{"-o", "clips/.WebM"}, "has no name before .WebM"},
@@ -130,7 +133,21 @@ TEST(GoodOptions, DefaultsAreTheSampleAsAnHdVideoUntilEveryRowIsGone) {
     EXPECT_EQ(o.supersample, 1);
     EXPECT_EQ(o.lineWidth, 0);  // the size's own
     EXPECT_FALSE(o.transparent);
+    EXPECT_EQ(o.quality, Quality::good);
     EXPECT_EQ(o.format, VideoFormat::mp4);
+}
+
+TEST(GoodOptions, QualityByItsName) {
+    const struct {
+        const char* value;
+        Quality quality;
+    } cases[] = {{"draft", Quality::draft}, {"good", Quality::good}, {"best", Quality::best}};
+    for (const auto& c : cases) {
+        const ParsedOptions parsed = parseRecordOptions({"--quality", c.value});
+        ASSERT_EQ(parsed.error, "") << c.value;
+        EXPECT_EQ(parsed.options.quality, c.quality) << c.value;
+        EXPECT_EQ(parseRecordOptions({std::string("--quality=") + c.value}).options.quality, c.quality) << c.value;
+    }
 }
 
 TEST(GoodOptions, EveryOptionInBothSpellingsAndTheRangesEnds) {

@@ -78,24 +78,6 @@ RgbFrame readPng(const fs::path& path) {
     return frame;
 }
 
-// Peak signal-to-noise ratio of b's luma against a's, in dB: BT.709 luma
-// worked out from the RGB of both. A video halves colour in both directions
-// (yuv420p), which blurs the colour at the edges of thin yellow lines on
-// black whatever the encoder does; the picture's detail is in the luma.
-double lumaPsnr(const RgbFrame& a, const RgbFrame& b) {
-    if (a.width != b.width || a.height != b.height) return 0.0;
-    const auto luma = [](const std::vector<unsigned char>& v, std::size_t k) {
-        return 0.2126 * v[k] + 0.7152 * v[k + 1] + 0.0722 * v[k + 2];
-    };
-    double sum = 0.0;
-    for (std::size_t k = 0; k < a.rgb.size(); k += 3) {
-        const double d = luma(a.rgb, k) - luma(b.rgb, k);
-        sum += d * d;
-    }
-    const double mse = sum / static_cast<double>(a.rgb.size() / 3);
-    return mse == 0.0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
 // The snapshot tool's pictures of the sample at these ticks.
 std::vector<RgbFrame> snapshots(const fs::path& dir, const std::string& size, const std::vector<long>& ticks) {
     support::Launch launch;
@@ -683,14 +665,6 @@ double alphaPsnr(const std::vector<unsigned char>& alpha, const RgbFrame& opaque
     }
     const double mse = sum / static_cast<double>(alpha.size());
     return mse == 0.0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
-// The frame with alpha laid over black.
-RgbFrame overBlack(const RgbFrame& colour, const std::vector<unsigned char>& alpha) {
-    RgbFrame f = colour;
-    for (std::size_t k = 0; k < f.rgb.size(); ++k)
-        f.rgb[k] = static_cast<unsigned char>(std::lround(colour.rgb[k] * alpha[k / 3] / 255.0));
-    return f;
 }
 
 TEST_P(RecordTransparent, IsTheCrawlsYellowWithItsBrightnessAsAlpha) {
