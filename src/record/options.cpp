@@ -170,6 +170,21 @@ std::string setAudioFade(RecordOptions& o, const std::string& name, const std::s
     return "";
 }
 
+// "K/N": the K-th of N parts, K from 1 to N. That N is at most the
+// video's frames is known once its length is (partOf, schedule.h).
+std::string setPart(RecordOptions& o, const std::string& name, const std::string& value) {
+    const std::size_t slash = value.find('/');
+    long k = 0, n = 0;
+    if (slash == std::string::npos || !parseWhole(value.substr(0, slash), k) || !parseWhole(value.substr(slash + 1), n))
+        return name + " must be K/N, the K-th of N parts (e.g. 2/4), not '" + value + "'";
+    if (n < 1 || n > kMaxParts)
+        return name + " " + value + ": N must be " + range(1, kMaxParts);
+    if (k < 1 || k > n) return name + " " + value + ": K must be " + range(1, n);
+    o.part = k;
+    o.parts = n;
+    return "";
+}
+
 // Flags: no value. --until-gone asks for the end that holds without --to
 // or --duration.
 std::string setUntilGone(RecordOptions& o, const std::string&, const std::string&) {
@@ -245,6 +260,9 @@ const Option kOptions[] = {
                                            "wide and average down: smooth letters, 1 to 4",    "1",            InUsage::own,   0,            setSupersample},
     {"",   "--line-width",      "PX",      "strokes PX pixels wide, 1 to 32 [the size's own:\n"
                                            "3 at 1280x720, in proportion to the size]",        nullptr,        InUsage::own,   0,            setLineWidth},
+    {"",   "--part",            "K/N",     "write only the K-th of N equal frame ranges of\n"
+                                           "this video, frames and times as in the whole\n"
+                                           "(without its sound): run all N, then join them",   nullptr,        InUsage::own,   0,            setPart},
     {"",   "--transparent",     nullptr,   "background of alpha 0, letters of alpha c\n"
                                            "(.webm, .mov, .mkv or .png only)",                 nullptr,        InUsage::own,   0,            setTransparent},
     {"-y", "--overwrite",       nullptr,   "replace OUT if it is a file (or a folder of\n"

@@ -31,6 +31,8 @@ struct RecordOptions {
     double audioFade = 0.0;         // seconds the sound fades out over where the video ends first; 0: cut
     int supersample = 1;            // each frame drawn N times as large and averaged down [1..4]
     int lineWidth = 0;              // stroke width in pixels [1..32]; 0: the frame size's own (crawl/stroke_width.h)
+    long part = 0;                  // --part K/N: the K-th of `parts` frame ranges, [1..parts]; 0: the whole video
+    long parts = 0;                 // N of --part, [1..kMaxParts]; 0: not given
     bool transparent = false;       // background of alpha 0, letters of alpha c
     bool overwrite = false;         // -y: replace an existing output
     bool help = false;              // --help: print the usage and do nothing else
@@ -48,6 +50,7 @@ constexpr int kMinLineWidth = 1;
 constexpr int kMaxLineWidth = 32;
 constexpr double kMaxDuration = 86400.0;  // seconds: a day of video
 constexpr long kMaxRate = kMaxTicksPerFrame * kMaxFps;  // ticks a second
+constexpr long kMaxParts = 1000000;  // --part's N: (K - 1) * frames stays well inside a long
 
 // The defaults the option table gives its setters, which the page's Save
 // video takes too (record_plan_test holds the two equal).
