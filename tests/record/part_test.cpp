@@ -96,13 +96,14 @@ double planePsnr(const std::vector<unsigned char>& a, const std::vector<unsigned
 }
 
 // The parts' files joined with FFmpeg's concat demuxer, -c copy, into
-// `out`, each part as long as the list says: its frames / fps.
-void join(const fs::path& dir, const std::vector<std::string>& parts, long n, const std::string& out) {
+// `out`; `durations`: the list gives each part's length, its frames / fps.
+void join(const fs::path& dir, const std::vector<std::string>& parts, long n, bool durations, const std::string& out) {
     std::ofstream list(dir / "parts.txt");
     for (long k = 1; k <= n; ++k) {
+        list << "file '" << parts[static_cast<std::size_t>(k - 1)] << "'\n";
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.9f", static_cast<double>(framesOfPart(k, n).size()) / kFps);
-        list << "file '" << parts[static_cast<std::size_t>(k - 1)] << "'\nduration " << seconds << "\n";
+        if (durations) list << "duration " << seconds << "\n";
     }
     list.close();
     support::Launch launch;
@@ -158,6 +159,7 @@ TEST(PartSequence, ThePartsPicturesAreTheWholeRunsByteForByte) {
 struct VideoCase {
     const char* ending;             // "mp4"
     std::vector<std::string> args;  // more of the recorder's options
+    bool durations;                 // the list of parts gives their lengths (see the table below)
     double timeSlack;               // seconds a frame's time may be off k / fps
 };
 void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.ending << (c.args.empty() ? "" : " transparent"); }
@@ -198,7 +200,7 @@ TEST_P(PartVideo, JoinedPartsHoldEveryFrameOfTheWholeInOrderAtItsTime) {
             parts.push_back(name);
         }
         const std::string joined = "joined" + std::to_string(n) + ending;
-        join(dir, parts, n, joined);
+        join(dir, parts, n, c.durations, joined);
         const DecodedVideo video = decodeVideo((dir / joined).string());
         ASSERT_EQ(video.frames.size(), static_cast<std::size_t>(kFrames)) << joined;
         EXPECT_EQ(video.alphas.size(), all.alphas.size()) << joined;
@@ -218,12 +220,14 @@ TEST_P(PartVideo, JoinedPartsHoldEveryFrameOfTheWholeInOrderAtItsTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PartVideo, ::testing::Values(
-    // MP4 and MOV count time in the frame rate's own units; WebM in ms,
-    // a frame's time in its part and the part's place each rounded to one.
-    VideoCase{"mp4", {}, 1e-6},
-    VideoCase{"webm", {}, 1e-3},
-    VideoCase{"mov", {"--transparent"}, 1e-6},
-    VideoCase{"webm", {"--transparent"}, 1e-3}));
+    // MP4 and MOV give a length of whole frames, where the next part goes
+    // with a plain list of files. WebM counts time in ms, a file's length
+    // too, so its list gives the parts' lengths; a frame's time in its part
+    // and the part's place are each rounded to a ms.
+    VideoCase{"mp4", {}, false, 1e-6},
+    VideoCase{"webm", {}, true, 1e-3},
+    VideoCase{"mov", {"--transparent"}, false, 1e-6},
+    VideoCase{"webm", {"--transparent"}, true, 1e-3}));
 
 // ---------------------------------------------------------------- the sound
 
