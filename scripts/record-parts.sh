@@ -120,8 +120,16 @@ fi
 ) || die 1 "a part failed (its message is above); nothing written"
 
 # The parts in order, end to end: the concat demuxer places each where the
-# one before it ends.
-for k in $(seq 1 "$parts"); do echo "file 'part-$k.$ext'"; done >"$work/parts.txt"
+# one before it ends, by the length the list gives, its frames / fps:
+# Matroska and WebM count a file's length in whole ms, which would put each
+# part up to a ms off, more with every part.
+for k in $(seq 1 "$parts"); do
+  part=$work/part-$k.$ext
+  frames=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 "$part")
+  rate=$(ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 "$part")
+  awk -v k="$k" -v e="$ext" -v f="$frames" -v r="$rate" \
+    'BEGIN { split(r, q, "/"); printf "file '\''part-%d.%s'\''\nduration %.9f\n", k, e, f * q[2] / q[1] }'
+done >"$work/parts.txt"
 joined=$work/joined.$ext
 fast=()  # an MP4's index in front, as the recorder writes it
 [ "$ext" != mp4 ] || fast=(-movflags +faststart)
