@@ -25,7 +25,7 @@ trap 'rm -rf -- "$work"' EXIT
 cp "$root/captions.txt" "$work/captions.txt"
 cd "$work"
 echo "record_parts_bench: -o crawl.mp4, on $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-52s %6s %10s %10s %9s\n' options parts "wall s" "frames/s" speed-up
+printf '%-58s %6s %10s %10s %9s\n' options parts "wall s" "frames/s" speed-up
 for line in "${videos[@]}"; do
   read -r -a video <<<"$line"
   one=""
@@ -41,6 +41,6 @@ for line in "${videos[@]}"; do
     frames=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 crawl.mp4)
     one=${one:-$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')}
     awk -v l="$line" -v n="$n" -v s="$start" -v e="$end" -v f="$frames" -v o="$one" \
-      'BEGIN { printf "%-52s %6s %10.2f %10.1f %9.2f\n", l, n, e - s, f / (e - s), o / (e - s) }'
+      'BEGIN { printf "%-58s %6s %10.2f %10.1f %9.2f\n", l, n, e - s, f / (e - s), o / (e - s) }'
   done
 done
