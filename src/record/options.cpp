@@ -261,8 +261,8 @@ const Option kOptions[] = {
     {"",   "--line-width",      "PX",      "strokes PX pixels wide, 1 to 32 [the size's own:\n"
                                            "3 at 1280x720, in proportion to the size]",        nullptr,        InUsage::own,   0,            setLineWidth},
     {"",   "--part",            "K/N",     "write only the K-th of N equal frame ranges of\n"
-                                           "this video, frames and times as in the whole\n"
-                                           "(without its sound): run all N, then join them",   nullptr,        InUsage::own,   0,            setPart},
+                                           "this video (a video part starts at time 0 and\n"
+                                           "holds no sound): run all N, then join them",       nullptr,        InUsage::own,   0,            setPart},
     {"",   "--transparent",     nullptr,   "background of alpha 0, letters of alpha c\n"
                                            "(.webm, .mov, .mkv or .png only)",                 nullptr,        InUsage::own,   0,            setTransparent},
     {"-y", "--overwrite",       nullptr,   "replace OUT if it is a file (or a folder of\n"

@@ -42,11 +42,15 @@ using support::Outcome;
 // sample's rows are in view.
 constexpr long kFrames = 10;
 constexpr int kFps = 30;
-const std::vector<std::string> kRun = {"--size", "160x90", "--fps", "30", "--from", "1500",
-                                       "--ticks-per-frame", "150", "--to", "2850"};
+const std::vector<std::string> kFrame = {"--size", "160x90", "--fps", "30", "--from", "1500"};
+const std::vector<std::string> kPace = {"--ticks-per-frame", "150", "--to", "2850"};
+// The same number of frames at 133.5 ticks a frame: every other frame
+// between two ticks.
+const std::vector<std::string> kHalfTicks = {"--rate", "4005", "--to", "2702"};
 
-std::vector<std::string> runWith(std::vector<std::string> more) {
-    std::vector<std::string> args = kRun;
+std::vector<std::string> runWith(std::vector<std::string> more, const std::vector<std::string>& pace = kPace) {
+    std::vector<std::string> args = kFrame;
+    args.insert(args.end(), pace.begin(), pace.end());
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -129,11 +133,14 @@ const std::vector<long> kPartCounts = {1, 3, 4};
 
 // ---------------------------------------------------------------- a sequence
 
-TEST(PartSequence, ThePartsPicturesAreTheWholeRunsByteForByte) {
+class PartSequence : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(PartSequence, ThePartsPicturesAreTheWholeRunsByteForByte) {
+    const std::vector<std::string>& pace = GetParam();
     ScratchDir scratch;
     const fs::path& dir = scratch.path();
     copySample(dir);
-    const Outcome whole = record(dir, runWith({"-o", "whole/f-%04d.png"}));
+    const Outcome whole = record(dir, runWith({"-o", "whole/f-%04d.png"}, pace));
     ASSERT_EQ(whole.status, 0) << whole.err;
     ASSERT_EQ(support::entryNames(dir / "whole").size(), static_cast<std::size_t>(kFrames));
     for (const long n : kPartCounts) {
@@ -141,7 +148,7 @@ TEST(PartSequence, ThePartsPicturesAreTheWholeRunsByteForByte) {
         for (long k = 1; k <= n; ++k) {
             const std::string folder = "n" + std::to_string(n) + "k" + std::to_string(k);
             const std::string part = std::to_string(k) + "/" + std::to_string(n);
-            const Outcome r = record(dir, runWith({"--part", part, "-o", folder + "/f-%04d.png"}));
+            const Outcome r = record(dir, runWith({"--part", part, "-o", folder + "/f-%04d.png"}, pace));
             ASSERT_EQ(r.status, 0) << part << ": " << r.err;
             std::vector<std::string> expected;
             for (const long f : framesOfPart(k, n)) expected.push_back(pictureName(f));
@@ -153,6 +160,11 @@ TEST(PartSequence, ThePartsPicturesAreTheWholeRunsByteForByte) {
         EXPECT_EQ(every, support::entryNames(dir / "whole")) << n << " parts";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paces, PartSequence, ::testing::Values(kPace, kHalfTicks),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                             return info.param[0] == "--rate" ? std::string("HalfTicks") : std::string("WholeTicks");
+                         });
 
 // ---------------------------------------------------------------- videos
 
