@@ -9,9 +9,10 @@
 #   --jobs J        parts at once on each machine [parallel's own: a core each]
 #   --sshlogin L    a machine to run parts on, as parallel takes it
 #                   ("host", "user@host", "8/host", ":" for this one); again
-#                   for more. Each needs tolvaren-record (or --recorder) and
-#                   xvfb-run where it has no display; the caption file and
-#                   the sound are copied there, the parts copied back.
+#                   for more. Each needs tolvaren-record (or --recorder),
+#                   rsync, and xvfb-run where it has no display; the caption
+#                   file and the sound are copied there, the parts copied
+#                   back, and nothing is left there.
 #   --recorder P    the recorder to run [tolvaren-record, found in PATH]
 # The recorder's options are its own (tolvaren-record --help); -o must name
 # a video (.mp4, .mov, .mkv, .webm): a sequence of pictures needs no join
@@ -40,6 +41,8 @@ done
 [[ $parts =~ ^[1-9][0-9]{0,5}$ ]] || die 2 "--parts must be a whole number from 1 to 999999, not '$parts'"
 command -v parallel >/dev/null || die 2 "needs GNU parallel (Debian's parallel package)"
 command -v ffmpeg >/dev/null || die 2 "needs ffmpeg (Debian's ffmpeg package)"
+[ ${#logins[@]} -eq 0 ] || command -v rsync >/dev/null ||
+  die 2 "--sshlogin needs rsync, here and there (Debian's rsync package)"
 
 # The recorder's options that name files, or that say how the sound goes
 # in, are taken out; the others go to every part as they are.
@@ -109,7 +112,8 @@ fi
 runner=(sh -c 'if [ -n "${DISPLAY:-}" ]; then exec "$@"; else exec xvfb-run -a "$@"; fi' sh)
 remote=()
 if [ ${#logins[@]} -gt 0 ]; then
-  remote=("${logins[@]}" --workdir ... --basefile captions.txt --return "part-@K@.$ext" --cleanup)
+  # There, in a folder of the same name under the login's home.
+  remote=("${logins[@]}" --workdir "${work##*/}" --basefile captions.txt --return "part-@K@.$ext" --cleanup)
   [ -z "$audio" ] || remote+=(--basefile "sound.$soundext")
 fi
 (

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -61,11 +60,6 @@ std::vector<long> framesOfPart(long k, long n) {
     std::vector<long> frames;
     for (long f = (k - 1) * kFrames / n; f < k * kFrames / n; ++f) frames.push_back(f);
     return frames;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // "f-0007.png": frame 7's picture.
@@ -414,6 +408,44 @@ TEST(RecordPartsScript, RecordsThePartsWithParallelAndJoinsThemWithTheirSoundAsT
     EXPECT_NEAR(want[10], 0.2 / std::sqrt(2.0), 0.02);
     EXPECT_LT(want[19], 0.05);
     for (std::size_t w = 0; w < 20; ++w) EXPECT_NEAR(have[w], want[w], 0.005) << "at " << w * 0.05 << " s";
+}
+
+// Over ssh, to a stand-in that runs the commands here as ssh would: the
+// words joined and read by a shell, in a home of its own, without the
+// display (so each part runs under xvfb-run); parallel copies the caption
+// file and the sound there and the parts back (rsync, through the stand-in).
+TEST(RecordPartsScript, RunsThePartsOverSshAndLeavesNothingThere) {
+    ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    copySample(dir);
+    fs::rename(dir / "captions.txt", dir / kOddCaptions);
+    makeTone(dir, kOddSound, 1.0);
+    const fs::path home = dir / "home";
+    const fs::path calls = dir / "calls";
+    fs::create_directory(home);
+    fs::create_directory(dir / "out");
+    const fs::path ssh = scratch.write("ssh", "#!/bin/bash\n"
+        "echo \"$*\" >>'" + calls.string() + "'\n"
+        "while [[ $1 == -* ]]; do case $1 in -[oplSiFO]) shift 2 ;; *) shift ;; esac; done\n"
+        "shift\n"
+        "[ \"${1:-}\" != -- ] || shift\n"
+        "cd '" + home.string() + "' && HOME=$PWD && unset DISPLAY XAUTHORITY && exec bash -c \"$*\"\n");
+    fs::permissions(ssh, fs::perms::owner_all);
+    support::Launch launch;
+    launch.program = TOLVAREN_RECORD_PARTS;
+    launch.workingDir = dir;
+    launch.env = support::glChildEnv();
+    launch.env.push_back("PARALLEL_SSH=" + ssh.string());
+    launch.args = {"--parts", "3", "--sshlogin", "2/far", "--recorder", TOLVAREN_RECORD, "--",
+                   "--captions", kOddCaptions, "--audio", kOddSound, "--size", "160x90", "--fps", "30",
+                   "--from", "1500", "-o", "out/" + kOddOut};
+    const Outcome r = support::runToEnd(launch, 120s);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFile(calls).find("GNU_Parallel_worker"), std::string::npos) << "no job went through ssh";
+    EXPECT_TRUE(fs::is_empty(home)) << support::entryNames(home).front();
+    EXPECT_EQ(support::entryNames(dir / "out"), std::vector<std::string>{kOddOut});
+    EXPECT_EQ(decodeVideo((dir / "out" / kOddOut).string()).frames.size(), 30u);
+    EXPECT_EQ(streamKinds(dir / "out" / kOddOut), (std::vector<std::string>{"video", "audio"}));
 }
 
 struct ScriptRefusal {
