@@ -213,9 +213,9 @@ TEST_P(PartVideo, JoinedPartsHoldEveryFrameOfTheWholeInOrderAtItsTime) {
         for (std::size_t f = 0; f < video.frames.size(); ++f) {
             EXPECT_NEAR(video.times[f], static_cast<double>(f) / kFps, c.timeSlack) << joined << " frame " << f;
             // With alpha, the picture is in it; the colour is the same yellow everywhere.
-            const auto psnr = [&](std::size_t whole, std::size_t got) {
-                return all.alphas.empty() ? lumaPsnr(all.frames[whole], video.frames[got])
-                                          : planePsnr(all.alphas[whole], video.alphas[got]);
+            const auto psnr = [&](std::size_t wholeFrame, std::size_t got) {
+                return all.alphas.empty() ? lumaPsnr(all.frames[wholeFrame], video.frames[got])
+                                          : planePsnr(all.alphas[wholeFrame], video.alphas[got]);
             };
             EXPECT_GE(psnr(f, f), kSameFrame) << joined << " frame " << f;
             if (f > 0) EXPECT_LT(psnr(f - 1, f), kSameFrame) << joined << " frame " << f;
