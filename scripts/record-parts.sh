@@ -106,18 +106,22 @@ if [ -n "$audio" ]; then
   sound=(--audio "sound.$soundext" --audio-offset "$offset")
 fi
 
-# Each part: the recorder under a display of its own where the machine has
-# none. parallel quotes every word (-q), here and over ssh; @K@ is the part.
-# shellcheck disable=SC2016  # $DISPLAY and $@ are the worker shell's
-runner=(sh -c 'if [ -n "${DISPLAY:-}" ]; then exec "$@"; else exec xvfb-run -a "$@"; fi' sh)
+# Each part: in the work folder, the recorder under a display of its own
+# where the machine has none. parallel quotes every word (-q), here and
+# over ssh; @K@ is the part. Run from the output's folder, the work
+# folder's files are named from there, as parallel copies them: to another
+# machine, into a folder of that name under the login's home, and back
+# (":" among the logins is this machine, where they are already).
+id=${work##*/}
+# shellcheck disable=SC2016  # $1, $@ and $DISPLAY are the worker shell's
+runner=(sh -c 'cd "$1" && shift && if [ -n "${DISPLAY:-}" ]; then exec "$@"; else exec xvfb-run -a "$@"; fi' sh "$id")
 remote=()
 if [ ${#logins[@]} -gt 0 ]; then
-  # There, in a folder of the same name under the login's home.
-  remote=("${logins[@]}" --workdir "${work##*/}" --basefile captions.txt --return "part-@K@.$ext" --cleanup)
-  [ -z "$audio" ] || remote+=(--basefile "sound.$soundext")
+  remote=("${logins[@]}" --basefile "$id/captions.txt" --return "$id/part-@K@.$ext" --cleanup)
+  [ -z "$audio" ] || remote+=(--basefile "$id/sound.$soundext")
 fi
 (
-  cd "$work"
+  cd "$folder"
   seq 1 "$parts" | parallel -q -I @K@ --halt now,fail=1 "${jobs[@]}" "${remote[@]}" \
     "${runner[@]}" "$recorder" "${pass[@]}" --captions captions.txt "${sound[@]}" \
     --part "@K@/$parts" -o "part-@K@.$ext"

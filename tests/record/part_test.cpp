@@ -412,8 +412,9 @@ TEST(RecordPartsScript, RecordsThePartsWithParallelAndJoinsThemWithTheirSoundAsT
 
 // Over ssh, to a stand-in that runs the commands here as ssh would: the
 // words joined and read by a shell, in a home of its own, without the
-// display (so each part runs under xvfb-run); parallel copies the caption
-// file and the sound there and the parts back (rsync, through the stand-in).
+// display (so a part there runs under xvfb-run); parallel copies the
+// caption file and the sound there and the parts back (rsync, through the
+// stand-in).
 TEST(RecordPartsScript, RunsThePartsOverSshAndLeavesNothingThere) {
     ScratchDir scratch;
     const fs::path& dir = scratch.path();
@@ -436,7 +437,8 @@ TEST(RecordPartsScript, RunsThePartsOverSshAndLeavesNothingThere) {
     launch.workingDir = dir;
     launch.env = support::glChildEnv();
     launch.env.push_back("PARALLEL_SSH=" + ssh.string());
-    launch.args = {"--parts", "3", "--sshlogin", "2/far", "--recorder", TOLVAREN_RECORD, "--",
+    // A part at a time there, and one here (":"), where the files already are.
+    launch.args = {"--parts", "3", "--sshlogin", "1/far", "--sshlogin", "1/:", "--recorder", TOLVAREN_RECORD, "--",
                    "--captions", kOddCaptions, "--audio", kOddSound, "--size", "160x90", "--fps", "30",
                    "--from", "1500", "-o", "out/" + kOddOut};
     const Outcome r = support::runToEnd(launch, 120s);
