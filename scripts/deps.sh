@@ -16,7 +16,8 @@
 #   windows   the Windows build (MinGW-w64) and its tests under Wine
 #   record    the video recorder (FFmpeg's libraries, found with pkg-config),
 #             FFmpeg's own tool, which makes its tests' sound files and joins
-#             parts, and GNU parallel, which scripts/record-parts.sh runs them with
+#             parts, and GNU parallel (with rsync, over ssh), which
+#             scripts/record-parts.sh runs them with
 #   release   the release command, and the test stages that copy or clone the tree (git)
 #   freeglut-source  freeglut's source from Debian's source package, for the
 #             Windows and web builds
