@@ -55,4 +55,18 @@ if [ -x "$bench/record_bench" ]; then
 else
   skip "record_bench runs through" "not built (a build without the recorder, TOLVAREN_RECORDER)"
 fi
+# The recorder whole and in 2 and 4 parts side by side: a script of its own.
+parts_bench() {
+  local args=(bench/record_parts_bench.sh)
+  [ "$smoke" -eq 0 ] || args+=(--smoke)
+  args+=(build-dev/src/record/tolvaren-record)
+  if [ "$smoke" -eq 1 ]; then quiet "$results/record_parts_bench.txt" scripts/with-xvfb.sh "${args[@]}"; return; fi
+  scripts/with-xvfb.sh "${args[@]}" 2>&1 | tee "$results/record_parts_bench.txt"
+  [ "${PIPESTATUS[0]}" -eq 0 ]
+}
+if [ -x build-dev/src/record/tolvaren-record ]; then
+  check "record_parts_bench runs through" parts_bench
+else
+  skip "record_parts_bench runs through" "not built (a build without the recorder, TOLVAREN_RECORDER)"
+fi
 checks_done

@@ -14,8 +14,10 @@
 #   tools     the snapshot tool and the documents' pictures (libpng, giflib)
 #   package   the two Debian packages and their checks (lintian)
 #   windows   the Windows build (MinGW-w64) and its tests under Wine
-#   record    the video recorder (FFmpeg's libraries, found with pkg-config), and
-#             FFmpeg's own tool, which makes its tests' sound files
+#   record    the video recorder (FFmpeg's libraries, found with pkg-config),
+#             FFmpeg's own tool, which makes its tests' sound files and joins
+#             parts, and GNU parallel (with rsync, over ssh), which
+#             scripts/record-parts.sh runs them with
 #   release   the release command, and the test stages that copy or clone the tree (git)
 #   freeglut-source  freeglut's source from Debian's source package, for the
 #             Windows and web builds
@@ -50,7 +52,7 @@ declare -A lists=(
   [web-npm]="npm"
   [web-test]="libgtest-dev chromium chromium-driver firefox-esr webkit2gtk-driver nodejs $(command -v npm >/dev/null || echo npm) python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"  # Debian's npm only where node came without one (and so without a conflict with it)
   [video-test]="ffmpeg"
-  [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg $letters"  # ffmpeg: the tests' sound files
+  [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg parallel rsync $letters"  # ffmpeg: the tests' sound files and the parts joined; parallel (rsync over ssh): scripts/record-parts.sh
 )
 
 [ $# -gt 0 ] || { echo "usage: scripts/deps.sh PURPOSE... (${!lists[*]})" >&2; exit 2; }

@@ -452,13 +452,21 @@ void addSound(VideoEncoder::Parts& p, const SoundPlan& plan, VideoFormat format,
 }
 
 // The file opened and its header written.
-void openFile(VideoEncoder::Parts& p, VideoFormat format, const std::string& path) {
+void openFile(VideoEncoder::Parts& p, VideoFormat format, const std::string& path, long firstNumber) {
     // An image sequence opens a file of its own for each picture.
     if (!(p.file->oformat->flags & AVFMT_NOFILE))
         check(avio_open(&p.file->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open " + path);
     AVDictionary* muxing = nullptr;
     if (format == VideoFormat::mp4) av_dict_set(&muxing, "movflags", "+faststart", 0);  // the index first: plays while loading
-    if (format == VideoFormat::pngSequence) av_dict_set(&muxing, "start_number", "0", 0);
+    if (format == VideoFormat::pngSequence) av_dict_set(&muxing, "start_number", std::to_string(firstNumber).c_str(), 0);
+    if (format == VideoFormat::mp4 || format == VideoFormat::mov) {
+        // The file's length in the video track's own units (the frame rate
+        // doubled to 10000 or more, as the muxer counts it), not in ms: a
+        // length of whole frames, which is where a join puts the next video.
+        int scale = p.fps;
+        while (scale < 10000) scale *= 2;
+        av_dict_set(&muxing, "movie_timescale", std::to_string(scale).c_str(), 0);
+    }
     const int header = avformat_write_header(p.file, &muxing);
     av_dict_free(&muxing);
     check(header, "cannot write " + p.what);
@@ -467,7 +475,7 @@ void openFile(VideoEncoder::Parts& p, VideoFormat format, const std::string& pat
 }  // namespace
 
 VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, bool transparent, int width, int height,
-                           int fps, const SoundPlan* sound, Quality quality)
+                           int fps, const SoundPlan* sound, Quality quality, long firstNumber)
     : parts_(new Parts) {
     av_log_set_level(AV_LOG_ERROR);  // the libraries' chatter is not the user's business
     Parts& p = *parts_;
@@ -480,7 +488,7 @@ VideoEncoder::VideoEncoder(const std::string& path, VideoFormat format, bool tra
     p.fps = fps;
     if (sound != nullptr) addSound(p, *sound, format, transparent);
     allocatePicture(p, chosen);
-    openFile(p, format, path);
+    openFile(p, format, path, firstNumber);
 }
 
 VideoEncoder::~VideoEncoder() = default;

@@ -42,11 +42,14 @@ struct SoundPlan {
 // becomes the crawl's yellow with its brightness as alpha. With `sound`,
 // the video holds it too, written as the frames are (copiesSound, or else
 // encoded as soundEncoderName says), from frame 0 for as long as both last.
+// A sequence numbers its pictures from `firstNumber` on; a video's times
+// start at 0 whatever it is (so that videos of consecutive frames join end
+// to end).
 // Throws EncodeError, saying what failed and why.
 class VideoEncoder {
 public:
     VideoEncoder(const std::string& path, VideoFormat format, bool transparent, int width, int height, int fps,
-                 const SoundPlan* sound = nullptr, Quality quality = Quality::good);
+                 const SoundPlan* sound = nullptr, Quality quality = Quality::good, long firstNumber = 0);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;

@@ -42,9 +42,11 @@ LetterTable table;      // the caption file: its letters, or with --letters byte
 SoundPlan sound;        // the sound put in the video, with --audio
 
 // "  with the sound of FILE (AAC)": what the progress line and the summary
-// say of the sound; "" without one.
+// say of the sound; "" without one. A part writes none: the sound is put in
+// once the parts are joined.
 std::string soundNote(const RecordOptions& o) {
     if (o.audio.empty()) return "";
+    if (o.parts > 0) return " without the sound of " + o.audio + " (a part holds none)";
     return " with the sound of " + o.audio + " (" + soundWrittenAs(sound, o.format, o.transparent) + ")";
 }
 
@@ -115,9 +117,9 @@ bool readText(const RecordOptions& o) {
     return true;
 }
 
-// The options, the captions read and the end of the video known, the
-// output begun, the GL window open.
-RecordOptions setUp(int argc, char** argv, Output& out) {
+// The options, the captions read, the end of the video and the frames to
+// write known, the output begun, the GL window open.
+RecordOptions setUp(int argc, char** argv, Output& out, FrameRange& range) {
     const ParsedOptions parsed = parseRecordOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) quit(kBadInput, parsed.error);
     RecordOptions o = parsed.options;
@@ -146,6 +148,8 @@ RecordOptions setUp(int argc, char** argv, Output& out) {
         const StrokeRows rows = strokeRowsOf(table);
         o.to = o.untilGone ? untilGoneTick(o, rows) : readEndOrGoneTick(o, rows);
     }
+    const std::string whyNotPart = partOf(o, range);
+    if (!whyNotPart.empty()) quit(kBadInput, whyNotPart);
     if (!o.audio.empty()) {
         sound.offset = o.audioOffset;
         sound.fade = o.audioFade;
@@ -164,33 +168,42 @@ RecordOptions setUp(int argc, char** argv, Output& out) {
     return o;
 }
 
-// Draws and encodes every frame; returns how many. Throws whatever fails.
-long recordFrames(const RecordOptions& o, const std::string& path, Clock::time_point start) {
-    const long total = framesUpTo(o);
-    VideoEncoder encoder(path, o.format, o.transparent, o.width, o.height, o.fps, o.audio.empty() ? nullptr : &sound,
-                         o.quality);
+// Draws and encodes the frames of `range`. Throws whatever fails.
+void recordFrames(const RecordOptions& o, const FrameRange& range, const std::string& path, Clock::time_point start) {
+    const long total = range.count;
+    const bool withSound = !o.audio.empty() && o.parts == 0;
+    VideoEncoder encoder(path, o.format, o.transparent, o.width, o.height, o.fps, withSound ? &sound : nullptr,
+                         o.quality, range.first);
     EncodingPipeline encoding(encoder);
     ProgressLine progress;
     double lastShown = -kProgressPeriod;
     // The first frame's tick reached at once, however far; then frame to frame.
-    long tick = o.from;
+    long tick = frameTick(o, range.first);
     CrawlState crawl = crawlStateAfter(static_cast<std::uint64_t>(tick));
     const std::string note = soundNote(o);
-    for (long k = 0; k < total; ++k) {
+    for (long n = 0; n < total; ++n) {
+        const long k = range.first + n;
         for (const long target = frameTick(o, k); tick < target; ++tick) advanceCrawl(crawl);
         // Between two ticks, the plane part of the way to the next one's place.
         encoding.add(captureCrawlFrame(table, crawlStateToward(crawl, frameTickPart(o, k)), o.width, o.height,
                                        Strokes{static_cast<float>(strokeWidthOf(o)), o.supersample},
                                        CaptureRows::mayLight));
-        const bool last = k + 1 == total;
+        const bool last = n + 1 == total;
         if (terminal && (since(start) - lastShown >= kProgressPeriod || last)) {
             lastShown = since(start);
-            std::fputs(progress.update(progressLine(k + 1, total, lastShown) + " " + note).c_str(), stderr);
+            std::fputs(progress.update(progressLine(n + 1, total, lastShown) + " " + note).c_str(), stderr);
         }
     }
     encoding.finish();
     if (terminal) std::fputc('\n', stderr);
-    return total;
+}
+
+// " (part 2 of 4: frames 150 to 299 of 600)"; "" for the whole video.
+std::string partNote(const RecordOptions& o, const FrameRange& range) {
+    if (o.parts == 0) return "";
+    return " (part " + std::to_string(o.part) + " of " + std::to_string(o.parts) + ": frames " +
+           std::to_string(range.first) + " to " + std::to_string(range.first + range.count - 1) + " of " +
+           std::to_string(framesUpTo(o)) + ")";
 }
 
 }  // namespace
@@ -200,12 +213,13 @@ int main(int argc, char** argv) {
     // Before any other thread: the driver's, the encoder's, the codec's.
     watchInterruptions(terminal, settlePendingOutput);
     Output out;
-    const RecordOptions o = setUp(argc, argv, out);
+    FrameRange range;
+    const RecordOptions o = setUp(argc, argv, out, range);
 
     const Clock::time_point start = Clock::now();
-    long frames = 0;
+    const long frames = range.count;
     try {
-        frames = recordFrames(o, encoderPath(out), start);
+        recordFrames(o, range, encoderPath(out), start);
     } catch (const std::exception& e) {
         fail(e.what());
     } catch (...) {
@@ -216,10 +230,11 @@ int main(int argc, char** argv) {
 
     const double seconds = since(start);
     std::fprintf(stderr,
-                 "tolvaren-record: wrote %s: %ld frame%s of %dx%d at %d fps (%.2f s), ticks %ld to %ld at %s%s, "
+                 "tolvaren-record: wrote %s: %ld frame%s of %dx%d at %d fps (%.2f s)%s, ticks %ld to %ld at %s%s, "
                  "in %s (%.1f fps)\n",
                  o.out.c_str(), frames, frames == 1 ? "" : "s", o.width, o.height, o.fps,
-                 static_cast<double>(frames) / o.fps, o.from, frameTick(o, frames - 1), paceText(o).c_str(),
-                 soundNote(o).c_str(), clockText(seconds).c_str(), static_cast<double>(frames) / seconds);
+                 static_cast<double>(frames) / o.fps, partNote(o, range).c_str(), frameTick(o, range.first),
+                 frameTick(o, range.first + frames - 1), paceText(o).c_str(), soundNote(o).c_str(),
+                 clockText(seconds).c_str(), static_cast<double>(frames) / seconds);
     return 0;
 }

@@ -183,6 +183,21 @@ std::string setQuality(RecordOptions& o, const std::string& name, const std::str
     return name + " must be draft, good or best, not '" + value + "'";
 }
 
+// "K/N": the K-th of N parts, K from 1 to N. That N is at most the
+// video's frames is known once its length is (partOf, schedule.h).
+std::string setPart(RecordOptions& o, const std::string& name, const std::string& value) {
+    const std::size_t slash = value.find('/');
+    long k = 0, n = 0;
+    if (slash == std::string::npos || !parseWhole(value.substr(0, slash), k) || !parseWhole(value.substr(slash + 1), n))
+        return name + " must be K/N, the K-th of N parts (e.g. 2/4), not '" + value + "'";
+    if (n < 1 || n > kMaxParts)
+        return name + " " + value + ": N must be " + range(1, kMaxParts);
+    if (k < 1 || k > n) return name + " " + value + ": K must be " + range(1, n);
+    o.part = k;
+    o.parts = n;
+    return "";
+}
+
 // Flags: no value. --until-gone asks for the end where the text has gone,
 // past the read end that holds without a length option.
 std::string setUntilGone(RecordOptions& o, const std::string&, const std::string&) {
@@ -268,6 +283,9 @@ const Option kOptions[] = {
     {"",   "--quality",         "QUALITY", "draft, good or best: the encoding faster with\n"
                                            "larger files to slower with smaller ones (best:\n"
                                            "the settings of 1.0)",                             "good",         InUsage::own,   0,            setQuality},
+    {"",   "--part",            "K/N",     "write only the K-th of N equal frame ranges of\n"
+                                           "this video (a video part starts at time 0 and\n"
+                                           "holds no sound): run all N, then join them",       nullptr,        InUsage::own,   0,            setPart},
     {"",   "--transparent",     nullptr,   "background of alpha 0, letters of alpha c\n"
                                            "(.webm, .mov, .mkv or .png only)",                 nullptr,        InUsage::own,   0,            setTransparent},
     {"",   "--letters",         "HOW",     "letters: the text read as UTF-8, in the crawl's\n"

@@ -38,6 +38,8 @@ struct RecordOptions {
     int supersample = 1;            // each frame drawn N times as large and averaged down [1..4]
     int lineWidth = 0;              // stroke width in pixels [1..32]; 0: the frame size's own (crawl/stroke_width.h)
     bool bytes = false;             // --letters bytes: the caption file's bytes, as the desktop draws them
+    long part = 0;                  // --part K/N: the K-th of `parts` frame ranges, [1..parts]; 0: the whole video
+    long parts = 0;                 // N of --part, [1..kMaxParts]; 0: not given
     bool transparent = false;       // background of alpha 0, letters of alpha c
     Quality quality = Quality::good;  // --quality draft|good|best
     bool overwrite = false;         // -y: replace an existing output
@@ -56,6 +58,7 @@ constexpr int kMinLineWidth = 1;
 constexpr int kMaxLineWidth = 32;
 constexpr double kMaxDuration = 86400.0;  // seconds: a day of video
 constexpr long kMaxRate = kMaxTicksPerFrame * kMaxFps;  // ticks a second
+constexpr long kMaxParts = 1000000;  // --part's N: (K - 1) * frames stays well inside a long
 
 // The defaults the option table gives its setters, which the page's Save
 // video takes too (record_plan_test holds the two equal).

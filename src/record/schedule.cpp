@@ -107,3 +107,20 @@ std::string fitToReadEnd(RecordOptions& options, const StrokeRows& table) {
     options.to = options.from + span;
     return "";
 }
+
+std::string partOf(const RecordOptions& options, FrameRange& range) {
+    const long total = framesUpTo(options);
+    if (options.parts == 0) {
+        range = FrameRange{0, total};
+        return "";
+    }
+    if (options.parts > total)
+        return "--part " + std::to_string(options.part) + "/" + std::to_string(options.parts) + ": the video has " +
+               std::to_string(total) + " frame" + (total == 1 ? "" : "s") + ", fewer than " +
+               std::to_string(options.parts) + " parts";
+    // N is at most kMaxParts, so K * F stays inside a long.
+    const long first = (options.part - 1) * total / options.parts;
+    const long end = options.part * total / options.parts;
+    range = FrameRange{first, end - first};
+    return "";
+}

@@ -58,3 +58,16 @@ std::string lengthOfSound(RecordOptions& options, double seconds);
 // (the text already read by --from), or "".
 std::string fitToReadEnd(RecordOptions& options, const CaptionTable& table);
 std::string fitToReadEnd(RecordOptions& options, const StrokeRows& rows);
+
+// The frames a run writes: `count` from frame `first` on.
+struct FrameRange {
+    long first = 0;
+    long count = 0;
+};
+
+// The frames of the run (framesUpTo), or with --part K/N the K-th of N
+// ranges of them: of F frames, part K holds frames floor((K - 1) F / N) to
+// floor(K F / N) - 1, so the parts hold every frame once, in order, and
+// differ in length by one at most. Returns what is wrong (N more than F),
+// or "".
+std::string partOf(const RecordOptions& options, FrameRange& range);

@@ -105,6 +105,12 @@ DecodedVideo decodeVideo(const std::string& path) {
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
             check(got, "cannot decode");
             toRgb(d.frame, video);
+            video.times.push_back(static_cast<double>(d.frame->best_effort_timestamp) * av_q2d(stream->time_base));
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 7, 100)
+            video.keys.push_back((d.frame->flags & AV_FRAME_FLAG_KEY) != 0);
+#else
+            video.keys.push_back(d.frame->key_frame != 0);
+#endif
         }
     };
     while (av_read_frame(d.file, d.packet) >= 0) {

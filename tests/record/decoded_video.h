@@ -19,6 +19,8 @@ struct DecodedVideo {
     int rateNum = 0, rateDen = 1;   // the stream's frame rate
     double duration = 0.0;          // seconds, as the container gives it
     std::vector<RgbFrame> frames;   // in display order; straight colour where there is alpha
+    std::vector<double> times;      // each frame's time, seconds, from its best-effort timestamp
+    std::vector<bool> keys;         // whether each frame is a key frame, which decodes on its own
     std::vector<std::vector<unsigned char>> alphas;  // a plane for each frame, when the video has alpha
 };
 

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -410,6 +411,52 @@ TEST(Schedule, FrameKShowsTheCrawlAfterFromPlusKTimesTicksPerFrame) {
     o.ticksPerFrame = 1;
     o.to = kMaxTick;
     EXPECT_EQ(framesUpTo(o), kMaxTick + 1);
+}
+
+// --part K/N: the parts hold every frame once, in order, each at least one
+// and the longest one more than the shortest at most; up to the most
+// frames (a frame every 240th of a tick up to kMaxTick) in the most parts.
+TEST(Schedule, PartsHoldEveryFrameOnceInOrder) {
+    struct Case {
+        long to, paceFrames, parts;
+    } cases[] = {{0, 1, 1}, {6, 1, 7}, {9, 1, 3}, {9, 1, 4}, {kMaxTick, 240, kMaxParts}};
+    for (const Case& c : cases) {
+        RecordOptions o;
+        o.ticksPerFrame = 1;
+        o.paceFrames = c.paceFrames;
+        o.to = c.to;
+        o.parts = c.parts;
+        const long frames = framesUpTo(o);
+        long next = 0, shortest = frames, longest = 0;
+        for (o.part = 1; o.part <= c.parts; ++o.part) {
+            FrameRange range;
+            ASSERT_EQ(partOf(o, range), "") << o.part << "/" << c.parts;
+            ASSERT_EQ(range.first, next) << o.part << "/" << c.parts;
+            shortest = std::min(shortest, range.count);
+            longest = std::max(longest, range.count);
+            next = range.first + range.count;
+        }
+        EXPECT_EQ(next, frames) << c.parts << " parts";
+        EXPECT_GE(shortest, 1) << c.parts << " parts";
+        EXPECT_LE(longest - shortest, 1) << c.parts << " parts";
+    }
+    // Ten frames in three: 0-2, 3-5, 6-9.
+    RecordOptions ten;
+    ten.ticksPerFrame = 1;
+    ten.to = 9;
+    ten.parts = 3;
+    ten.part = 3;
+    FrameRange last;
+    ASSERT_EQ(partOf(ten, last), "");
+    EXPECT_EQ(last.first, 6);
+    EXPECT_EQ(last.count, 4);
+    // No part without a frame; without --part, the whole.
+    ten.part = ten.parts = 11;
+    EXPECT_EQ(partOf(ten, last), "--part 11/11: the video has 10 frames, fewer than 11 parts");
+    ten.part = ten.parts = 0;
+    ASSERT_EQ(partOf(ten, last), "");
+    EXPECT_EQ(last.first, 0);
+    EXPECT_EQ(last.count, 10);
 }
 
 CaptionTable tableOf(const std::vector<std::string>& rows) {
