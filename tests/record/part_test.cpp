@@ -69,21 +69,6 @@ std::string pictureName(long frame) {
     return name;
 }
 
-// Luma PSNR of b against a, dB (BT.709 luma from the RGB of both).
-double lumaPsnr(const RgbFrame& a, const RgbFrame& b) {
-    if (a.width != b.width || a.height != b.height) return 0.0;
-    const auto luma = [](const std::vector<unsigned char>& v, std::size_t k) {
-        return 0.2126 * v[k] + 0.7152 * v[k + 1] + 0.0722 * v[k + 2];
-    };
-    double sum = 0.0;
-    for (std::size_t k = 0; k < a.rgb.size(); k += 3) {
-        const double d = luma(a.rgb, k) - luma(b.rgb, k);
-        sum += d * d;
-    }
-    const double mse = sum / static_cast<double>(a.rgb.size() / 3);
-    return mse == 0.0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
 // PSNR of one plane of bytes against another of the same size, dB.
 double planePsnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
     if (a.size() != b.size() || a.empty()) return 0.0;
