@@ -118,7 +118,8 @@ def page_rate(browser, video, out, sound):
     data = browser.execute_async_script("""
         const done = arguments[0];
         const reader = new FileReader();
-        reader.onload = () => done(reader.result.slice(reader.result.indexOf(",") + 1));
+        // After the type, which may hold commas of its own (codecs="vp09...,opus").
+        reader.onload = () => done(reader.result.slice(reader.result.indexOf(";base64,") + 8));
         reader.readAsDataURL(window.videoBenchBlob);
         """)
     with open(out, "wb") as f:
