@@ -550,9 +550,11 @@ class Video(unittest.TestCase):
             ({"format": "avi"}, "The format must be WebM or MP4"),
             ({"format": "mp4", "transparent": True}, "MP4 holds no alpha channel"),
             ({"transparent": "yes"}, "Transparent must be true or false."),
-            ({"tickPerFrame": 5}, "There is no setting \"tickPerFrame\""),
+            ({"tickPerFrame": 5}, "There is no setting \"tickPerFrame\": the settings are size, fps, ticksPerFrame, "
+                                  "rate, from, to, duration, fit, transparent, format, lineWidth, supersample, "
+                                  "audio, audioOffset, audioFade."),
             ("1920x1080", "The settings are an object of size, fps, ticksPerFrame, rate, from, to, duration, fit, "
-                          "transparent, format, lineWidth, supersample, "
+                          "transparent, format, lineWidth, supersample, audio, audioOffset, audioFade, "
                           "e.g. {size: '1920x1080'}, not \"1920x1080\"."),
             # One pace, one end, as the recorder takes them.
             ({"rate": 720, "ticksPerFrame": 12}, "ticksPerFrame and rate cannot both be given."),

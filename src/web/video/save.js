@@ -13,7 +13,8 @@ import {BufferTarget, EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, 
 import {kAheadSeconds, openSound, planSound, soundSettings} from './audio.js';
 import {chooseEncoder} from './codecs.js';
 import {i420Planes, kVideoColourSpace, rgbaToI420} from './colour.js';
-import {VideoError, frameCount, frameDuration, framePart, frameTick, frameTimestamp, resolveSettings} from './settings.js';
+import {VideoError, frameCount, frameDuration, framePart, frameTick, frameTimestamp, kSoundNames, resolveSettings}
+  from './settings.js';
 
 const kQueueLimit = 4;         // frames waiting in an encoder before the next is drawn
 const kMuxLimit = 16;          // packets waiting for the muxer
@@ -252,7 +253,6 @@ function explained(e) {
   return new VideoError(`The video could not be made: ${e && e.message ? e.message : e}`);
 }
 
-const kSoundNames = ['audio', 'audioOffset', 'audioFade'];
 const kLengthNames = ['to', 'duration', 'fit'];
 const kPaceNames = ['ticksPerFrame', 'rate'];
 

@@ -37,6 +37,10 @@ export const kDefaults = {
 // read end), as the recorder takes its options.
 export const kNames = ['size', 'fps', 'ticksPerFrame', 'rate', 'from', 'to', 'duration', 'fit', 'transparent',
                        'format', 'lineWidth', 'supersample'];
+// The sound's settings, which audio.js reads: named with the others where
+// a setting's name is wrong, and left alone here.
+export const kSoundNames = ['audio', 'audioOffset', 'audioFade'];
+const kAllNames = [...kNames, ...kSoundNames];
 const kPaceNames = ['ticksPerFrame', 'rate', 'fit'];
 const kEndNames = ['to', 'duration', 'fit'];
 
@@ -111,14 +115,17 @@ function tickOrTime(name, value, rate) {
 // frameTick(v, k), framePart(v, k) of the way to the next tick.
 export function resolveSettings(settings, program) {
   if (settings !== undefined && settings !== null && (typeof settings !== 'object' || Array.isArray(settings))) {
-    throw new VideoError(`The settings are an object of ${kNames.join(', ')}, e.g. {size: '1920x1080'}, ` +
+    throw new VideoError(`The settings are an object of ${kAllNames.join(', ')}, e.g. {size: '1920x1080'}, ` +
                          `not ${typeof settings === 'string' ? `"${settings}"` : String(settings)}.`);
   }
   for (const name of Object.keys(settings || {})) {
-    if (!kNames.includes(name)) throw new VideoError(`There is no setting "${name}": the settings are ${kNames.join(', ')}.`);
+    if (!kAllNames.includes(name)) {
+      throw new VideoError(`There is no setting "${name}": the settings are ${kAllNames.join(', ')}.`);
+    }
   }
   const s = {...kDefaults};
   for (const [name, value] of Object.entries(settings || {})) {
+    if (kSoundNames.includes(name)) continue;
     if (value !== undefined && value !== null && value !== '') s[name] = value;
   }
   for (const group of [kPaceNames, kEndNames]) {
