@@ -63,9 +63,12 @@ suite() {
 }
 fuzz() {
   local seconds=${TOLVAREN_FUZZ_SECONDS:-60}
+  local letters=$(( (seconds + 1) / 2 ))
   stage_begin fuzzer
   check "the caption loader's fuzzer, $seconds s: no crash" \
-    quiet build-fuzz/logs/fuzz.log env TOLVAREN_FUZZ_SECONDS="$seconds" scripts/fuzz.sh
+    quiet build-fuzz/logs/fuzz.log env TOLVAREN_FUZZ_SECONDS="$seconds" scripts/fuzz.sh captions
+  check "the letter loader's fuzzer, $letters s: no crash" \
+    quiet build-fuzz/logs/fuzz-letters.log env TOLVAREN_FUZZ_SECONDS="$letters" scripts/fuzz.sh letters
   checks_done
 }
 
