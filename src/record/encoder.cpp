@@ -57,7 +57,6 @@ const FormatSound kSounds[] = {
     {VideoFormat::pngSequence, nullptr,   nullptr},
 };
 
-constexpr long kSoundBitRate = 192000;  // AAC and Opus, bits a second
 constexpr int kPcmFrame = 1024;         // samples a packet of PCM
 
 // The crawl draws only (c, c, 0) on black: as an overlay that is its

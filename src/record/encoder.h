@@ -22,6 +22,10 @@ struct EncodeError : std::runtime_error {
 // packet, and less than a frame at up to 40 fps.
 constexpr double kCutUnheard = 0.025;
 
+// The sound's bit rate, AAC and Opus alike, where it is encoded (not
+// copied): bits a second. Save video in the page encodes at the same.
+constexpr long kSoundBitRate = 192000;
+
 // Whether the sound goes on past the video's end by more than kCutUnheard,
 // and so is faded out (or cut, with a fade of 0) where the video ends.
 struct SoundPlan;

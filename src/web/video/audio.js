@@ -10,12 +10,11 @@ import {AudioSample, AudioSampleSource, BlobSource, EncodedAudioPacketSource, En
         OGG, QTFF, WEBM, canEncodeAudio} from 'mediabunny';
 
 import {registerAacEncoder} from '@mediabunny/aac-encoder';
-import {kCutUnheard, kSoundRate} from 'recorder-limits';
+import {kCutUnheard, kSoundBitRate, kSoundRate} from 'recorder-limits';
 
 import {VideoError} from './settings.js';
 
 export const kDefaultFade = 1;       // seconds, the recorder's --audio-fade
-const kSoundBitRate = 192000;        // bits a second, as the recorder's AAC and Opus
 const kChunkSamples = 4800;          // samples handed to the encoder at a time: 0.1 s
 export const kAheadSeconds = 0.5;    // the sound goes this far ahead of the frames
 const kCodecs = {webm: 'opus', mp4: 'aac'};
