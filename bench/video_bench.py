@@ -15,7 +15,7 @@ recorder's own PNGs of them (video_quality.py).
 
 Figures only: nothing here passes or fails on time. Needs $DISPLAY.
   TOLVAREN_WEB_SITE  the built site     TOLVAREN_RECORD  the recorder
-  --smoke            each figure once, briefly
+  --smoke            each kind of video once, briefly: the first size, the recorder at good
   --qualities Q,...  the recorder's --quality values [draft,good,best]; "-" runs it without --quality
 """
 import base64
@@ -36,13 +36,16 @@ from video_quality import record_pngs, rgb_quality  # noqa: E402
 SITE = os.path.abspath(os.environ["TOLVAREN_WEB_SITE"])
 RECORD = os.path.abspath(os.environ["TOLVAREN_RECORD"])
 SMOKE = "--smoke" in sys.argv[1:]
-QUALITIES = (sys.argv[sys.argv.index("--qualities") + 1] if "--qualities" in sys.argv else "draft,good,best").split(",")
+# Briefly, each kind of video once: the page's, and the recorder's at its
+# default quality, at the first size (the others are the same code).
+QUALITIES = (sys.argv[sys.argv.index("--qualities") + 1] if "--qualities" in sys.argv
+             else "good" if SMOKE else "draft,good,best").split(",")
 SAMPLE = os.path.join(ROOT, "captions.txt")
 PAGE = [os.path.join(ROOT, "tests", "web", name) for name in ("video_page.html", "video_page.js")]
 FRAMES = 10 if SMOKE else 600     # a video's frames: 10 s at 60 frames a second
 FROM = 6000                       # rows of the sample in view throughout
 TICKS_PER_FRAME = 12
-SIZES = ("1280x720", "1920x1080")
+SIZES = ("1280x720",) if SMOKE else ("1280x720", "1920x1080")
 KINDS = (  # name, settings, recorder's output suffix, whether the page makes it, sound file (None: none)
     ("WebM (VP9)", {"format": "webm"}, ".webm", True, None),
     ("WebM with alpha", {"format": "webm", "transparent": True}, ".webm", True, None),
