@@ -49,7 +49,9 @@ RATE = 600              # the page's ticks a second at 1x, given by ?rate
 TOGETHER = 0.05         # seconds the music and the crawl may be apart
 SOUNDING = 0.03         # seconds the test waits, inside one script, to see the music's clock move
 CLICK = 1.0             # seconds into each test sound
-MUSIC = 6               # seconds of the page's music: the arrows' 5 s stay inside it
+MUSIC = 30              # seconds of the page's music: the arrows' 5 s stay inside it, and
+                        # a loaded machine's pauses between a case's steps never carry the
+                        # crawl past its end
 SONG = 2.5              # seconds of the sounds put into videos
 FPS = 30
 SOUND_RATE = 48000      # samples a second of every video's sound
