@@ -77,12 +77,12 @@ fuzz() {
 # address sanitizer each run the desktop program's window tests, many at
 # once, and a drawing program keeps a core busy: two such suites together
 # starve each other's programs past their hang guards, so both are in the
-# first lane, with the thread sanitizer (the recorder's tests) and the
-# user's paths after them. The second lane holds what leaves a core to
-# spare or waits on other programs: the fuzzer (one process), the web stage
-# (browsers, mostly held pages) and the Windows stage (Wine), then the
-# benchmarks' brief run, the release reproduced (builds), and the package
-# and the notices, which take up what the release has built. Stages of the
+# first lane, with the thread sanitizer (the recorder's tests), the user's
+# paths and the benchmarks' brief run after them. The second lane holds
+# what leaves a core to spare or waits on other programs: the fuzzer (one
+# process), the web stage (browsers, mostly held pages) and the Windows
+# stage (Wine), then the release reproduced (builds), and the package and
+# the notices, which take up what the release has built. Stages of the
 # two lanes that share a build (the developers' build: the suite's, used by
 # the web, the benchmarks and the Windows stage) take turns at it
 # (scripts/lib/lock.sh); the fuzzer goes first in its lane, so the suite's
@@ -93,12 +93,12 @@ lane_one() {
   stage "address sanitizer" scripts/test-sanitize.sh address
   stage "thread sanitizer" scripts/test-sanitize.sh threads
   stage "user paths" scripts/test-user-paths.sh
+  stage "benchmarks" scripts/bench.sh --smoke
 }
 lane_two() {
   stage "fuzzer" fuzz
   stage "web" scripts/test-web.sh
   stage "windows" scripts/test-windows.sh
-  stage "benchmarks" scripts/bench.sh --smoke
   stage "reproducible" scripts/test-reproducible.sh
   stage "package" scripts/test-package.sh
   stage "notices" scripts/test-notices.sh
