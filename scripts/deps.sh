@@ -52,7 +52,7 @@ declare -A lists=(
   [web-npm]="npm"
   [web-test]="libgtest-dev chromium chromium-driver firefox-esr webkit2gtk-driver nodejs $(command -v npm >/dev/null || echo npm) python3-selenium python3-pil python3-numpy xvfb libgl1-mesa-dri"  # Debian's npm only where node came without one (and so without a conflict with it)
   [video-test]="ffmpeg"
-  [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg parallel rsync $letters"  # ffmpeg: the tests' sound files and the parts joined; parallel (rsync over ssh): scripts/record-parts.sh
+  [record]="pkg-config libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg parallel rsync xauth $letters"  # ffmpeg: the tests' sound files and the parts joined; parallel (rsync over ssh, xvfb-run and its xauth where a worker has no display): scripts/record-parts.sh
 )
 
 [ $# -gt 0 ] || { echo "usage: scripts/deps.sh PURPOSE... (${!lists[*]})" >&2; exit 2; }

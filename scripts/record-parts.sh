@@ -10,9 +10,10 @@
 #   --sshlogin L    a machine to run parts on, as parallel takes it
 #                   ("host", "user@host", "8/host", ":" for this one); again
 #                   for more. Each needs tolvaren-record (or --recorder),
-#                   rsync, and xvfb-run where it has no display; the caption
-#                   file and the sound are copied there, the parts copied
-#                   back, and nothing is left there.
+#                   rsync, and xvfb-run (Debian's xvfb and xauth) where it
+#                   has no display; the caption file and the sound are
+#                   copied there, the parts copied back, and nothing is
+#                   left there.
 #   --recorder P    the recorder to run [tolvaren-record, found in PATH]
 # The recorder's options are its own (tolvaren-record --help); -o must name
 # a video (.mp4, .mov, .mkv, .webm): a sequence of pictures needs no join
