@@ -8,12 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "block_feeder.h"
 #include "caption_rules.h"
 #include "captions/captions.h"
+#include "memory_file.h"
 
 namespace {
 
@@ -48,19 +46,6 @@ void readInBlocks(const std::string& file, unsigned plan, CaptionTable& table) {
         std::fprintf(stderr, "captions_fuzz: %s\n", run.fault.c_str());
         std::abort();
     }
-}
-
-// The file as a real file: a memory file, opened again by name so that
-// readCaptionFile reads it from the start with its own descriptor.
-const char* memoryFile(const std::string& file) {
-    static const int fd = memfd_create("captions", MFD_CLOEXEC);
-    static const std::string name = "/proc/self/fd/" + std::to_string(fd);
-    if (fd < 0 || ftruncate(fd, 0) != 0 ||
-        pwrite(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size())) {
-        std::perror("captions_fuzz: memory file");
-        std::abort();
-    }
-    return name.c_str();
 }
 
 }  // namespace

@@ -10,11 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "captions/captions.h"
 #include "captions/letters.h"
+#include "memory_file.h"
 
 namespace {
 
@@ -74,18 +72,6 @@ void readInBlocks(const std::string& file, unsigned plan, LetterTable& table) {
         at += size;
     }
     endLetters(reader, table);
-}
-
-// The file as a real file: a memory file, opened again by name.
-const char* memoryFile(const std::string& file) {
-    static const int fd = memfd_create("captions", MFD_CLOEXEC);
-    static const std::string name = "/proc/self/fd/" + std::to_string(fd);
-    if (fd < 0 || ftruncate(fd, 0) != 0 ||
-        pwrite(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size())) {
-        std::perror("letters_fuzz: memory file");
-        std::abort();
-    }
-    return name.c_str();
 }
 
 }  // namespace
