@@ -415,7 +415,10 @@ TEST(RecordPartsScript, RunsThePartsOverSshAndLeavesNothingThere) {
         "while [[ $1 == -* ]]; do case $1 in -[oplSiFO]) shift 2 ;; *) shift ;; esac; done\n"
         "shift\n"
         "[ \"${1:-}\" != -- ] || shift\n"
-        "cd '" + home.string() + "' && HOME=$PWD && unset DISPLAY XAUTHORITY && exec bash -c \"$*\"\n");
+        // As sshd does: the login's home and shell (parallel's worker there
+        // runs the job with $SHELL), and no display.
+        "cd '" + home.string() + "' && HOME=$PWD && export SHELL=/bin/bash && unset DISPLAY XAUTHORITY && "
+        "exec bash -c \"$*\"\n");
     fs::permissions(ssh, fs::perms::owner_all);
     support::Launch launch;
     launch.program = TOLVAREN_RECORD_PARTS;
