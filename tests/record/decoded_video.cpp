@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <png.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -142,4 +144,16 @@ RgbFrame overBlack(const RgbFrame& colour, const std::vector<unsigned char>& alp
     for (std::size_t k = 0; k < f.rgb.size(); ++k)
         f.rgb[k] = static_cast<unsigned char>(std::lround(colour.rgb[k] * alpha[k / 3] / 255.0));
     return f;
+}
+
+RgbFrame readPng(const std::string& path) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) throw std::runtime_error("cannot read " + path);
+    image.format = PNG_FORMAT_RGB;
+    RgbFrame frame{static_cast<int>(image.width), static_cast<int>(image.height),
+                   std::vector<unsigned char>(PNG_IMAGE_SIZE(image))};
+    if (!png_image_finish_read(&image, nullptr, frame.rgb.data(), 0, nullptr))
+        throw std::runtime_error("cannot decode " + path);
+    return frame;
 }

@@ -39,3 +39,7 @@ double lumaPsnr(const RgbFrame& a, const RgbFrame& b);
 
 // The frame with alpha laid over black.
 RgbFrame overBlack(const RgbFrame& colour, const std::vector<unsigned char>& alpha);
+
+// A PNG picture (the recorder's or the snapshot tool's) as RGB; throws
+// std::runtime_error when it cannot be read.
+RgbFrame readPng(const std::string& path);

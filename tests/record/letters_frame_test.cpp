@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
 
 #include "captions/captions.h"
 #include "captions/letters.h"
@@ -19,6 +18,7 @@
 #include "crawl/clock.h"
 #include "crawl/letter_font.h"
 #include "crawl/stroke_width.h"
+#include "decoded_video.h"
 #include "process.h"
 #include "program.h"
 #include "recorder_run.h"
@@ -237,18 +237,6 @@ TEST_F(LetterFrames, TypographicPunctuationIsDrawnLikeItsTwinButItsOwn) {
 }
 
 // ------------------------------------------------------------ the tools
-
-RgbFrame readPng(const fs::path& path) {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) throw std::runtime_error("cannot read " + path.string());
-    image.format = PNG_FORMAT_RGB;
-    RgbFrame frame{static_cast<int>(image.width), static_cast<int>(image.height),
-                   std::vector<unsigned char>(PNG_IMAGE_SIZE(image))};
-    if (!png_image_finish_read(&image, nullptr, frame.rgb.data(), 0, nullptr))
-        throw std::runtime_error("cannot decode " + path.string());
-    return frame;
-}
 
 const std::string kSpanish = "Calle Ma\xc3\xb1" "ana, \xc3\xbc" "ber-fans \xe2\x80\x94 caf\xc3\xa9";
 const std::string kUncovered = "\xe6\xbc\xa2\xe5\xad\x97 x \xf0\x9f\x99\x82 \xe6\xbc\xa2\nok";

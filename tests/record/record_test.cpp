@@ -23,7 +23,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <png.h>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -66,18 +65,6 @@ bool lit(const RgbFrame& f) {
 }
 
 #ifdef TOLVAREN_SNAPSHOT
-RgbFrame readPng(const fs::path& path) {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) throw std::runtime_error("cannot read " + path.string());
-    image.format = PNG_FORMAT_RGB;
-    RgbFrame frame{static_cast<int>(image.width), static_cast<int>(image.height),
-                   std::vector<unsigned char>(PNG_IMAGE_SIZE(image))};
-    if (!png_image_finish_read(&image, nullptr, frame.rgb.data(), 0, nullptr))
-        throw std::runtime_error("cannot decode " + path.string());
-    return frame;
-}
-
 // The snapshot tool's pictures of the sample at these ticks.
 std::vector<RgbFrame> snapshots(const fs::path& dir, const std::string& size, const std::vector<long>& ticks) {
     support::Launch launch;
